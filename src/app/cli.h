@@ -1,0 +1,26 @@
+// The command line: long options first, then the positional port rule of
+// the original program ("\r\nBad parameter ..." for anything but 1 or 2).
+#pragma once
+#include <string>
+
+struct CliOptions {
+  int port = 1;              // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
+  std::string device;        // --device PATH overrides the port
+  bool headless = false;     // --headless: no window
+  bool fullscreen = false;   // --fullscreen
+  int scale = 0;             // --scale N; 0 = fit the screen
+  bool demo = false;         // --demo: built-in simulated controller
+  bool tour = false;         // --tour (with --demo)
+  bool help = false;         // --help
+  bool version = false;      // --version
+};
+
+enum class CliResult { Run, Exit0, BadParameter, BadOption };
+
+// Parses argv; on BadOption `error` says why.
+CliResult ParseCli(int argc, const char* const* argv, CliOptions* out, std::string* error);
+
+// The serial device the options select.
+std::string DevicePath(const CliOptions& o);
+
+const char* CliUsage();

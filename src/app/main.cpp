@@ -1,0 +1,3 @@
+#include "app/terminal.h"
+
+int main(int argc, char** argv) { return RunTerminal(argc, argv); }

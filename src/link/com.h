@@ -1,0 +1,49 @@
+// The controller link's logic, free of any device: the frame receiver `Com`
+// (one call per received byte), the tick steps `Timer`, the record intake
+// `RecvSts` and the panel-state transmitter `SendSts`.
+//
+// Threads: Com and Timer run on the link thread, always with LinkLock held;
+// RecvSts and SendSts run on the main loop and take LinkLock themselves for
+// the hand-over. The flags the main loop reads between passes are atomics.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+extern std::mutex LinkLock;
+
+// Receiver state (guarded by LinkLock).
+extern int16_t comsts;     // 0 idle, 1 start seen, 2 type seen, 3 data/checksum
+extern uint8_t msg;        // type byte of the frame being received
+extern uint8_t len;        // announced data length
+extern uint8_t ptr;        // data bytes received so far
+extern uint8_t chksum;     // running sum of the frame's bytes
+extern uint8_t dbuf1[256]; // data of the frame being received
+extern uint8_t dbuf2[258]; // last accepted frame: type, length, 256 data bytes
+extern uint8_t comtmr;     // inter-byte time-out in ticks
+
+// Timers and flags (tmr and wdog guarded by LinkLock).
+extern int16_t tmr;                 // ticks until the next full panel state
+extern uint8_t wdog;                // link watchdog; 0 = no good frame for 90 ticks
+extern uint8_t btmr;                // blink divider
+extern std::atomic<uint8_t> bflag;  // blink phase 0x00 / 0xFF
+extern std::atomic<uint8_t> ComErr; // link lost
+
+// Counts accepted frames, so the platform can wake the main loop on one.
+extern std::atomic<uint32_t> FramesAccepted;
+
+// The device hook for outgoing panel messages: writes one whole message or
+// drops it, never blocking for more than a few milliseconds. Null = no link.
+using ComSendFn = void (*)(const uint8_t* bytes, size_t n);
+extern ComSendFn ComSend;
+
+void Com(uint8_t byte);  // caller holds LinkLock
+void Timer();            // caller holds LinkLock
+void RecvSts(const uint8_t* len);
+void SendSts();
+
+// Receiver back to idle with a fresh inter-byte timer (InitCOM, reconnect).
+void ComReset();        // caller holds LinkLock
+// Everything of the link back to its start values (program start, tests).
+void ComInitState();
