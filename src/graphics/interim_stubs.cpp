@@ -1,7 +1,5 @@
-// Interim drawing entry points until the drawing stack lands.
-#include "graphics/draw.h"
+// Interim panel entry points until the panel picture lands.
 #include "graphics/panel.h"
-#include "graphics/text.h"
 #include "graphics/vram.h"
 
 const uint8_t PALETTE[48] = {0,  0,  0,  32, 32, 32, 0,  0,  40, 0,  29, 63, 0,  40, 0,  0,
@@ -11,5 +9,4 @@ int InitGraph() { return 0; }
 void CloseGraph() {}
 void DispPnl(int, int, int, int, int) {}
 void Refresh() { Refresh_(9602, kFrameOffset); }
-char GetPixel(unsigned x, unsigned y) { return static_cast<char>(GetPixel_(x, y)); }
-void ClrScr(char) {}
+void Logo(uint8_t, uint8_t, const uint8_t*) {}
