@@ -1,0 +1,13 @@
+// F5: the display window and its black ring saved as a 16-colour BMP file,
+// "SCR_xx.BMP" named by the mode code, read back from the visible screen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kBmpFileBytes = 40790;
+
+// Builds the file image of the visible screen into out (kBmpFileBytes).
+void BuildBMP(uint8_t* out);
+// Writes it to SCR_%02X.BMP of DATA3.REZIM; a file that cannot be written
+// is skipped without a message.
+void SaveBMP();

@@ -1,0 +1,37 @@
+// The operator's keyboard as the main loop sees it. F1..F4 are the panel's
+// function keys: their presses and releases set and clear Fn1..Fn4 and never
+// reach the key queue. Every other key goes into a BIOS-style queue of
+// codes: extended keys as 0 followed by the scan code, characters as their
+// code, Esc as 27; auto-repeat repeats a code as the BIOS would.
+#pragma once
+#include <cstdint>
+
+// Keys the window reports by position rather than by character.
+enum class Key : uint8_t {
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Left, Right, Up, Down, Home, End, PageUp, PageDown, Insert, Delete,
+  Escape, Enter, Backspace, Tab,
+  Other,  // anything else: a character key, whose code arrives as text
+};
+
+enum KeyMods : uint8_t { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+
+void InitKbd();   // empty queue, all function keys released
+void CloseKbd();
+
+void KeyPressed(Key k, uint8_t mods);   // press or auto-repeat
+void KeyReleased(Key k);
+void CharTyped(uint8_t code);           // a character, as its code
+void ReleaseHeldKeys();                 // focus lost, window hidden or closed
+
+bool KeyWaiting();
+// The next code of the queue (0 starts an extended key); 0xFFFF when empty.
+uint16_t ReadKeyCode();
+
+// What the main loop does with one key: the code compared after an optional
+// leading 0.
+enum class KeyAction { None, SwitchRight, SwitchLeft, Capture, Quit };
+KeyAction ActionOf(uint8_t code);
+// Reads one key from the queue (both codes of an extended key) and returns
+// its action; None when the queue is empty.
+KeyAction TakeKey();
