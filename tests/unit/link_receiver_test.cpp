@@ -46,7 +46,7 @@ const Bytes kWithStarts = {0xAA, 0xAA, 0x55, 0xAA, 0x5A, 0x00, 0xFC, 0xAA};
 const RxCase kRxCases[] = {
     {"shortest frame, type Z", {0xAA, 0x5A, 0x00, 0xFC}, true, 'Z', {}},
     {"no data: the checksum follows the length", AsEvents(Frame('U', {})), true, 'U', {}},
-    {"second start byte ends the attempt", {0xAA, 0xAA, 0x5A, 0x00, 0xFC}, false, 0, {}},
+    {"second start byte ends the attempt", {0xAA, 0xAA, 0x55, 0x00, 0x01}, false, 0, {}},
     {"checksum one too high", {0xAA, 0x5A, 0x00, 0xFD}, false, 0, {}},
     {"checksum one too low", {0xAA, 0x5A, 0x00, 0xFB}, false, 0, {}},
     {"long frame, checksum one off", AsEvents(WrongSum(Frame('V', Pattern(164, 2)))), false, 0, {}},
@@ -117,8 +117,8 @@ TEST_F(Receiver, ShortFrameLeavesOlderBytesBehindItsData) {
   EXPECT_EQ(Bytes(dbuf2 + 2, dbuf2 + 202), expect);
 }
 
-TEST_F(Receiver, IdleLineResetsNothingButTheFrameInProgress) {
-  Ticks(300);  // long silence: the last frame and its records survive
+TEST_F(Receiver, LongSilenceKeepsTheLastFrame) {
+  Ticks(300);
   EXPECT_EQ(0, std::memcmp(dbuf2, before_, sizeof dbuf2));
   Feed(Frame('Z', {}));
   EXPECT_EQ(dbuf2[0], 'Z');
