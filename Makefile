@@ -3,7 +3,8 @@ BUILD_DIR ?= build
 TEST_DIR  ?= build-test
 FUZZ_DIR  ?= build-fuzz
 BENCH_DIR ?= build-bench
-JOBS      ?= $(shell nproc)
+# The machine is shared: 8 jobs at most.
+JOBS      ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -28,14 +29,28 @@ test: deps
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) --no-print-directory fuzz
 
+# Each fuzz_* target runs FUZZ_SECONDS on its seeds (tests/fuzz/corpus/NAME,
+# never written to) and on a working corpus in $(FUZZ_DIR); a fault fails the
+# build and leaves its input in $(FUZZ_DIR)/artifacts/.
 fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR94_FUZZ=ON -DR94_TESTS=OFF
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DR94_FUZZ=ON -DR94_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	@set -e; for f in $(FUZZ_DIR)/tests/fuzz/fuzz_*; do \
-	  [ -x "$$f" ] || continue; \
-	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 tests/fuzz/corpus/$$(basename $$f) 2>&1 | tail -n 15; \
-	done
+	@set -e; found=0; mkdir -p $(FUZZ_DIR)/artifacts; \
+	for f in $(FUZZ_DIR)/tests/fuzz/fuzz_*; do \
+	  [ -x "$$f" ] || continue; found=1; n=$$(basename $$f); \
+	  seeds=tests/fuzz/corpus/$$n; [ -d "$$seeds" ] || seeds=; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$n; \
+	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
+	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	       -artifact_prefix=$(FUZZ_DIR)/artifacts/$$n- \
+	       $(FUZZ_DIR)/corpus/$$n $$seeds >$(FUZZ_DIR)/$$n.log 2>&1; then \
+	    grep -E 'DONE|^stat::(number_of_executed_units|new_units_added)' $(FUZZ_DIR)/$$n.log; \
+	  else \
+	    tail -n 60 $(FUZZ_DIR)/$$n.log; \
+	    echo "$$n failed; its input is in $(FUZZ_DIR)/artifacts/"; exit 1; \
+	  fi; \
+	done; \
+	[ $$found = 1 ] || { echo "no fuzz targets were built"; exit 1; }
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR94_BENCH=ON -DR94_TESTS=OFF

@@ -1,6 +1,6 @@
 #include "app/cli.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -73,11 +73,15 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
   if (o->help || o->version) return CliResult::Exit0;
   // The original rule: exactly one argument is read with "%d" and must be 1
   // or 2; none, or more than one, means port 1.
+  // strtol reads what "%d" reads (blanks, a sign, digits, the rest ignored)
+  // but gives a defined answer for numbers too large for an int.
   if (positional.size() == 1) {
-    int n = 0;
-    if (std::sscanf(positional[0], "%d", &n) != 1 || n < 1 || n > 2)
-      return CliResult::BadParameter;
-    o->port = n;
+    const char* a = positional[0];
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(a, &end, 10);
+    if (end == a || errno == ERANGE || n < 1 || n > 2) return CliResult::BadParameter;
+    o->port = static_cast<int>(n);
   }
   return CliResult::Run;
 }

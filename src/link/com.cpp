@@ -127,6 +127,8 @@ void RecvSts(const uint8_t* L) {
 }
 
 void SendSts() {
+  // One reading of the keys serves the whole call: the key recorded as
+  // reported is the key acted on.
   const int16_t fn[4] = {Fn1, Fn2, Fn3, Fn4};
   bool full;
   {
@@ -136,8 +138,9 @@ void SendSts() {
   }
   if (full) {
     sentPrep = Prep;
-    uint8_t st = static_cast<uint8_t>(((Prep + 1) & 0x07) | (Fn3 ? 0x10 : 0) |
-                                      (Fn2 ? 0x20 : 0) | (Fn4 ? 0x40 : 0) | (Fn1 ? 0x80 : 0));
+    const uint8_t st =
+        static_cast<uint8_t>(((Prep + 1) & 0x07) | (fn[2] ? 0x10 : 0) | (fn[1] ? 0x20 : 0) |
+                             (fn[3] ? 0x40 : 0) | (fn[0] ? 0x80 : 0));
     Send2(0x0F, st);
     return;
   }
@@ -145,9 +148,9 @@ void SendSts() {
   for (int k = 0; k < 4; ++k) {
     if (fn[k] == sentFn[k]) continue;
     sentFn[k] = fn[k];
-    if (k == 3 && Fn3) {
+    if (k == 3 && fn[2]) {
       // F3+F4 is the local overlay toggle; the controller never sees this F4.
-      if (Fn4) LCDOn = LCDOn ? 0 : 1;
+      if (fn[3]) LCDOn = LCDOn ? 0 : 1;
       return;
     }
     Send2(fn[k] ? 'l' : 'L', kIndex[k]);
