@@ -60,15 +60,16 @@ void TryOpen() {
     return;
   }
   {
+    std::lock_guard<std::mutex> hold(fdLock);
+    devFd = fd;
+  }
+  {
     // A new connection: the receiver starts afresh, and the full panel state
-    // goes out on the next pass instead of up to three seconds later.
+    // goes out on the next pass instead of up to three seconds later. Only
+    // after the descriptor is in place, so that pass cannot send it nowhere.
     std::lock_guard<std::mutex> hold(LinkLock);
     ComReset();
     tmr = 0;
-  }
-  {
-    std::lock_guard<std::mutex> hold(fdLock);
-    devFd = fd;
   }
   if (!lastReport.empty()) std::fprintf(stderr, "r94panel: %s: link up\n", devicePath.c_str());
   lastReport.clear();
@@ -106,7 +107,8 @@ void ReadDevice(short revents) {
     if (errno != EAGAIN && errno != EINTR) return DeviceGone(std::strerror(errno));
   }
   if (revents & POLLNVAL) return DeviceGone("descriptor no longer valid");
-  if (revents & (POLLHUP | POLLERR)) return DeviceGone("the device hung up");
+  if (revents & POLLHUP) return DeviceGone("the device hung up");
+  if (revents & POLLERR) return DeviceGone("device error");
 }
 
 void Tick() {
