@@ -1,3 +1,7 @@
+// Index of this file:
+// [SECTION] Keyboard (placeholders until the key queue lands)
+// [SECTION] Pacing of the main loop
+// [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
 #include "app/terminal.h"
 
 #include <cstdio>
@@ -9,19 +13,73 @@
 #include "graphics/panel.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/link_thread.h"
+#include "platform/quit.h"
+#include "platform/wake.h"
 #include "screens/screen.h"
 
 #ifndef R94_VERSION
 #define R94_VERSION "0.0.0"
 #endif
 
+namespace {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Keyboard (placeholders until the key queue lands)
+//-----------------------------------------------------------------------------
+// The key queue will hand over BIOS-style codes: an extended key as 0 and
+// then its scan code. Headless there are no keys.
+
+void InitKbd() {}
+void CloseKbd() {}
+bool KeyWaiting() { return false; }
+int ReadKey() { return 0; }
+
+// One key per pass. Only the final code counts, so a plain character with
+// the same code acts the same way (M moves right, K left, ? captures).
+// False when the loop is to end.
+bool HandleKey(int code) {
+  switch (code) {
+    case 0x4D:  // Right
+      if (Prep < 6) ++Prep;
+      break;
+    case 0x4B:  // Left
+      if (Prep > 0) --Prep;
+      break;
+    case 0x3F:  // F5: screen capture, when it lands
+      break;
+    case 0x1B: return false;  // Esc
+    default: break;           // F6..F10 and everything else: nothing
+  }
+  return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Pacing of the main loop
+//-----------------------------------------------------------------------------
+// A pass can only change what it draws or sends after a key, an accepted
+// frame, a tick or a quit request, and each of them wakes the loop. While the
+// transmitter still has key messages to send (one per pass), or a key is
+// waiting, the passes run back to back. The time-out is only a backstop:
+// ticks wake the loop every 55 ms.
+constexpr int kIdleWaitMs = 1000;
+
+void WaitForWork() {
+  if (QuitRequested() || SendPending() || KeyWaiting()) return;
+  WaitMainLoop(kIdleWaitMs);
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
+//-----------------------------------------------------------------------------
+
 int RunTerminal(int argc, char** argv) {
   CliOptions opt;
   std::string error;
   switch (ParseCli(argc, argv, &opt, &error)) {
-    case CliResult::BadParameter:
-      std::fputs("\r\nBad parameter ...\n", stdout);
-      return 1;
+    case CliResult::BadParameter: std::fputs("\r\nBad parameter ...\n", stdout); return 1;
     case CliResult::BadOption:
       std::fprintf(stderr, "r94panel: %s\n%s", error.c_str(), CliUsage());
       return 2;
@@ -29,26 +87,45 @@ int RunTerminal(int argc, char** argv) {
       if (opt.help) std::fputs(CliUsage(), stdout);
       if (opt.version) std::printf("r94panel %s\n", R94_VERSION);
       return 0;
-    case CliResult::Run:
-      break;
+    case CliResult::Run: break;
   }
 
+  // Before any thread exists (the window layer's or the link's), so that
+  // every thread inherits the blocked SIGINT and SIGTERM.
+  BlockQuitSignals();
   LoadCfg();
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
+    std::fputs("r94panel: the display could not be set up\n", stderr);
     return 1;
   }
-  ComInitState();
+  const std::string device = DevicePath(opt);
+  if (InitCOM(device.c_str()) != 0) {
+    CloseGraph();
+    return 1;
+  }
+  InitKbd();
   InitScr();
 
-  // Interim loop: the link, keys and pacing land with their modules.
-  for (int pass = 0; pass < 1; ++pass) {
+  for (;;) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
     RecvSts(LEN);
     Screen();
+    if (KeyWaiting()) {
+      int code = ReadKey();
+      if (code == 0) code = ReadKey();
+      if (!HandleKey(code)) break;
+    }
+    // SIGINT, SIGTERM (and later the window's close button) end the
+    // program exactly as Esc does.
+    if (QuitRequested()) break;
+    WaitForWork();
+    if (QuitRequested()) break;
   }
 
+  CloseKbd();
+  CloseCOM();
   CloseGraph();
   SaveCfg();
   return 0;

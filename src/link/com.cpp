@@ -158,6 +158,14 @@ void SendSts() {
   }
 }
 
+bool SendPending() {
+  if (Prep != sentPrep) return true;
+  const int16_t fn[4] = {Fn1, Fn2, Fn3, Fn4};
+  for (int k = 0; k < 4; ++k)
+    if (fn[k] != sentFn[k]) return true;
+  return false;
+}
+
 void ComReset() {
   comsts = 0;
   comtmr = kFrameTimeoutTicks;

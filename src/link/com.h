@@ -42,6 +42,9 @@ void Com(uint8_t byte);  // caller holds LinkLock
 void Timer();            // caller holds LinkLock
 void RecvSts(const uint8_t* len);
 void SendSts();
+// True while SendSts still has a message to send for the current Prep and
+// Fn1..Fn4 (the main loop then runs its passes back to back). Main thread.
+bool SendPending();
 
 // Receiver back to idle with a fresh inter-byte timer (InitCOM, reconnect).
 void ComReset();        // caller holds LinkLock

@@ -1,0 +1,234 @@
+#include "platform/link_thread.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/com.h"
+#include "platform/quit.h"
+#include "platform/serial.h"
+#include "platform/wake.h"
+
+namespace {
+
+// The PC timer tick: 65536 counts of the 1.193182 MHz timer, 54.925 ms.
+constexpr long kTickNs = 54925401;
+// Reopen attempts while the device is missing: about once a second.
+constexpr uint64_t kRetryTicks = 18;
+// The longest a panel message may wait for room in the device's output.
+constexpr long kSendWaitNs = 5 * 1000 * 1000;
+
+std::string devicePath;
+int timerFd = -1;
+int stopFd = -1;
+int signalFd = -1;
+std::thread linkThread;
+
+// The device descriptor. Only the link thread changes it, always under
+// fdLock; the sending main thread uses it under fdLock, so a message never
+// goes to a descriptor that is being closed or reused.
+std::mutex fdLock;
+int devFd = -1;
+
+// The last problem reported on stderr (link thread, and InitCOM before the
+// thread starts). Empty while the link is up.
+std::string lastReport;
+uint64_t ticksSinceTry = 0;
+
+void Report(const std::string& what) {
+  if (what == lastReport) return;
+  lastReport = what;
+  std::fprintf(stderr, "r94panel: %s: %s\n", devicePath.c_str(), what.c_str());
+}
+
+void TryOpen() {
+  std::string why;
+  const int fd = SerialOpen(devicePath.c_str(), &why);
+  if (fd < 0) {
+    Report(why + "; retrying every second");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(fdLock);
+    devFd = fd;
+  }
+  {
+    // A new connection: the receiver starts afresh, and the full panel state
+    // goes out on the next pass instead of up to three seconds later. Only
+    // after the descriptor is in place, so that pass cannot send it nowhere.
+    std::lock_guard<std::mutex> hold(LinkLock);
+    ComReset();
+    tmr = 0;
+  }
+  if (!lastReport.empty()) std::fprintf(stderr, "r94panel: %s: link up\n", devicePath.c_str());
+  lastReport.clear();
+  WakeMainLoop();
+}
+
+// Closed at once: a replugged adapter gets a new device behind the same name
+// only after the old descriptor is gone.
+void DeviceGone(const std::string& why) {
+  int fd;
+  {
+    std::lock_guard<std::mutex> hold(fdLock);
+    fd = devFd;
+    devFd = -1;
+  }
+  SerialClose(fd, false);
+  Report("link lost (" + why + "); retrying every second");
+  ticksSinceTry = 0;
+}
+
+void ReadDevice(short revents) {
+  if (revents & POLLIN) {
+    uint8_t buf[4096];
+    const ssize_t n = ::read(devFd, buf, sizeof buf);
+    if (n > 0) {
+      const uint32_t before = FramesAccepted.load(std::memory_order_acquire);
+      {
+        std::lock_guard<std::mutex> hold(LinkLock);
+        for (ssize_t i = 0; i < n; ++i) Com(buf[i]);
+      }
+      if (FramesAccepted.load(std::memory_order_acquire) != before) WakeMainLoop();
+      return;
+    }
+    if (n == 0) return DeviceGone("the device hung up");
+    if (errno != EAGAIN && errno != EINTR) return DeviceGone(std::strerror(errno));
+  }
+  if (revents & POLLNVAL) return DeviceGone("descriptor no longer valid");
+  if (revents & POLLHUP) return DeviceGone("the device hung up");
+  if (revents & POLLERR) return DeviceGone("device error");
+}
+
+void Tick() {
+  uint64_t expirations = 0;
+  if (::read(timerFd, &expirations, sizeof expirations) != sizeof expirations) return;
+  {
+    // A late wake-up runs every tick it missed.
+    std::lock_guard<std::mutex> hold(LinkLock);
+    for (uint64_t i = 0; i < expirations; ++i) Timer();
+  }
+  WakeMainLoop();
+  if (devFd < 0) {
+    ticksSinceTry += expirations;
+    if (ticksSinceTry >= kRetryTicks) {
+      ticksSinceTry = 0;
+      TryOpen();
+    }
+  }
+}
+
+void LinkMain() {
+  for (;;) {
+    pollfd p[4] = {
+        {stopFd, POLLIN, 0}, {signalFd, POLLIN, 0}, {devFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
+    if (::poll(p, 4, -1) < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "r94panel: link thread: poll: %s\n", std::strerror(errno));
+      RequestQuit();
+      return;
+    }
+    if (p[0].revents) return;
+    if (p[1].revents) TakeQuitSignals(signalFd);
+    // Bytes that are waiting arrived before the tick that is waiting with
+    // them was seen: they go to the receiver first.
+    if (p[2].revents) ReadDevice(p[2].revents);
+    if (p[3].revents) Tick();
+  }
+}
+
+timespec Now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+long NsBetween(const timespec& a, const timespec& b) {
+  return (b.tv_sec - a.tv_sec) * 1000000000L + (b.tv_nsec - a.tv_nsec);
+}
+
+// The transmitter's hook (main thread). A device that cannot take the
+// message within kSendWaitNs drops it: the screen must never freeze, and the
+// full state that goes out every 55 ticks puts the controller right again.
+void DeviceSend(const uint8_t* bytes, size_t n) {
+  std::lock_guard<std::mutex> hold(fdLock);
+  if (devFd < 0) return;
+  const timespec start = Now();
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(devFd, bytes + done, n - done);
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN) return;  // the link thread sees the device go
+    const long left = kSendWaitNs - NsBetween(start, Now());
+    if (left <= 0) return;
+    const timespec wait{0, left};
+    pollfd p{devFd, POLLOUT, 0};
+    if (::ppoll(&p, 1, &wait, nullptr) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+  }
+}
+
+void CloseFd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+}  // namespace
+
+int InitCOM(const char* device_path) {
+  ComInitState();
+  devicePath = device_path;
+  lastReport.clear();
+  ticksSinceTry = 0;
+  timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  signalFd = OpenQuitSignalFd();
+  const itimerspec every_tick{{0, kTickNs}, {0, kTickNs}};
+  if (timerFd < 0 || stopFd < 0 || signalFd < 0 ||
+      ::timerfd_settime(timerFd, 0, &every_tick, nullptr) != 0) {
+    std::fprintf(stderr, "r94panel: cannot start the link: %s\n", std::strerror(errno));
+    CloseFd(&timerFd);
+    CloseFd(&stopFd);
+    CloseFd(&signalFd);
+    return 1;
+  }
+  // The first attempt comes before the first pass, so the start-up messages
+  // reach a device that is there.
+  TryOpen();
+  ComSend = DeviceSend;
+  linkThread = std::thread(LinkMain);
+  return 0;
+}
+
+void CloseCOM() {
+  ComSend = nullptr;
+  if (linkThread.joinable()) {
+    const uint64_t one = 1;
+    (void)!::write(stopFd, &one, sizeof one);
+    linkThread.join();
+  }
+  int fd;
+  {
+    std::lock_guard<std::mutex> hold(fdLock);
+    fd = devFd;
+    devFd = -1;
+  }
+  SerialClose(fd, true);
+  CloseFd(&timerFd);
+  CloseFd(&stopFd);
+  CloseFd(&signalFd);
+}

@@ -1,0 +1,47 @@
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/quit.h"
+#include "platform/wake.h"
+
+namespace {
+
+std::atomic<bool> quit{false};
+
+sigset_t QuitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+void BlockQuitSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  const sigset_t set = QuitSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void RequestQuit() {
+  quit.store(true);
+  WakeMainLoop();
+}
+
+bool QuitRequested() { return quit.load(); }
+
+int OpenQuitSignalFd() {
+  const sigset_t set = QuitSignals();
+  return ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+void TakeQuitSignals(int fd) {
+  signalfd_siginfo info;
+  bool any = false;
+  while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
+  if (any) RequestQuit();
+}

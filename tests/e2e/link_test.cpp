@@ -1,0 +1,298 @@
+// The built terminal against real pseudo-terminals: what goes out on the
+// link at start, periodically and after a reconnect, how it takes frames,
+// signals and a device that is missing, vanishes, is taken or is no tty.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::Bytes;
+using e2e::Child;
+using e2e::Pty;
+using e2e::Seconds;
+using e2e::TempDir;
+
+constexpr const char* kSettings = "R94CLCD.CFG";
+// Long enough for a start-up or a full state (every 3 s) on a loaded machine.
+constexpr int kWaitS = 20;
+
+// The full panel state with no key held: the selector position + 1.
+Bytes FullState(uint8_t prep) { return {0x0F, static_cast<uint8_t>(prep + 1)}; }
+
+// A frame as the controller sends it: start byte, type, length, data, and
+// the checksum that makes the sum of all bytes 0 modulo 256.
+Bytes Frame(uint8_t type, const Bytes& data) {
+  Bytes f{0xAA, type, static_cast<uint8_t>(data.size())};
+  f.insert(f.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
+  f.push_back(static_cast<uint8_t>(-sum));
+  return f;
+}
+
+void StartTerminal(Child* c, const TempDir& dir, const std::string& device) {
+  ASSERT_TRUE(c->Start(R94PANEL_BIN, {"--headless", "--device", device}, dir.path()));
+}
+
+// The first five messages of a fresh start, in order.
+void ExpectStartup(Pty& pty, uint8_t prep) {
+  const Bytes expected[] = {FullState(prep), {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
+  for (const Bytes& want : expected) {
+    Bytes got;
+    ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
+    EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
+  }
+}
+
+void ExpectNextMessage(Pty& pty, const Bytes& want) {
+  Bytes got;
+  ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
+  EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
+}
+
+// A quit signal, then a clean exit with no sanitizer finding.
+void StopCleanly(Child& c, int sig = SIGTERM) {
+  ASSERT_TRUE(c.Signal(sig));
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "no exit after the signal";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
+  EXPECT_EQ(c.err().find("Sanitizer"), std::string::npos) << c.err();
+}
+
+// --- Start-up --------------------------------------------------------------
+
+struct StartCase {
+  const char* name;
+  bool file;
+  Bytes settings;
+  uint8_t prep;  // the position the start-up state must carry
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupMessages : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartupMessages, FullStateWithTheSavedPositionThenEveryKeyReleased) {
+  const StartCase& tc = GetParam();
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  if (tc.file) {
+    ASSERT_TRUE(dir.Write(kSettings, tc.settings));
+  }
+  Child c;
+  StartTerminal(&c, dir, pty.slave());
+  ExpectStartup(pty, tc.prep);
+  StopCleanly(c);
+  EXPECT_EQ(c.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StartupMessages,
+                         ::testing::Values(StartCase{"NoFile", false, {}, 0},
+                                           StartCase{"Empty", true, {}, 0},
+                                           StartCase{"Position4", true, {4}, 4},
+                                           StartCase{"Position6", true, {6}, 6},
+                                           StartCase{"OnlyFirstByteCounts", true, {2, 5, 6}, 2},
+                                           // Past the switch's range: the first position.
+                                           StartCase{"OutOfRange", true, {9}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Link, FullStateComesAgainAndAgain) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(dir.Write(kSettings, {3}));
+  Child c;
+  StartTerminal(&c, dir, pty.slave());
+  ExpectStartup(pty, 3);
+  // Every 55 ticks, and nothing else in between while no key changes.
+  ExpectNextMessage(pty, FullState(3));
+  ExpectNextMessage(pty, FullState(3));
+  StopCleanly(c);
+}
+
+// --- Frames from the controller ----------------------------------------------
+
+// The records have no view without a window; what shows that the frames went
+// through the receiver and the intake is a terminal that stays up, keeps
+// sending the panel state and ends cleanly under the sanitizers.
+TEST(Link, TakesFramesAndGarbageAndKeepsTalking) {
+  TempDir dir;
+  Pty pty;
+  Child c;
+  StartTerminal(&c, dir, pty.slave());
+  ExpectStartup(pty, 0);
+
+  Bytes status(89, 0);
+  status[0] = 26;  // a mode code
+  Bytes u(52, 0x11);
+  u.insert(u.end(), status.begin(), status.end());
+  Bytes v(75, 0xAA);  // start bytes inside the data are data
+  v.insert(v.end(), status.begin(), status.end());
+  Bytes bad = Frame('Z', {});
+  bad.back() = static_cast<uint8_t>(bad.back() + 1);  // checksum off by one
+
+  Bytes stream;
+  auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
+  add(Frame('Z', {}));
+  add(Frame('Y', {1, 2, 3, 4, 5, 6, 7, 8}));
+  add(Frame('U', u));
+  add(Frame('V', v));
+  add(Frame('W', u));
+  add(Frame('X', u));
+  add(bad);
+  add({0xAA, 0xAA, 0x55, 0x00, 0x01, 0x02});  // a start that is not one
+  add({0x00, 0xFF, 0x13, 0x11, 0x0D, 0x0A});  // line noise, XON/XOFF, CR LF
+  add(Frame('U', Bytes(255, 0xFF)));          // longer than any record
+  add(Frame('X', {1, 2}));                    // shorter than its records
+  for (int i = 0; i < 200; ++i) add(Frame(static_cast<uint8_t>('U' + i % 6), u));
+  add(Frame('Z', {}));
+  ASSERT_TRUE(pty.Write(stream));
+
+  ExpectNextMessage(pty, FullState(0));
+  StopCleanly(c);
+  EXPECT_EQ(c.err(), "");
+}
+
+// --- Signals -----------------------------------------------------------------
+
+struct SignalCase {
+  const char* name;
+  int sig;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(QuitSignal, EndsLikeEscAndSavesThePosition) {
+  TempDir dir;
+  Pty pty;
+  // Several bytes: only the first is the position, and one byte is written back.
+  ASSERT_TRUE(dir.Write(kSettings, {5, 1, 2}));
+  Child c;
+  StartTerminal(&c, dir, pty.slave());
+  ExpectStartup(pty, 5);
+  StopCleanly(c, GetParam().sig);
+  Bytes saved;
+  ASSERT_TRUE(dir.Read(kSettings, &saved));
+  EXPECT_EQ(saved, Bytes{5});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGINT", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Link, SignalWithoutDeviceStillSavesThePosition) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {4}));
+  Child c;
+  StartTerminal(&c, dir, dir.File("nothing-here"));
+  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+  Bytes saved;
+  ASSERT_TRUE(dir.Read(kSettings, &saved));
+  EXPECT_EQ(saved, Bytes{4});
+}
+
+// --- The device comes, goes and comes back -------------------------------------
+
+TEST(Link, StartsTalkingWhenTheDeviceAppears) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {2}));
+  const std::string path = dir.File("ttyR94");
+  Child c;
+  StartTerminal(&c, dir, path);
+  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kWaitS))) << c.err();
+  EXPECT_NE(c.err().find(path), std::string::npos) << c.err();
+
+  Pty pty;
+  ASSERT_TRUE(dir.Symlink(pty.slave(), "ttyR94"));
+  // The full state comes first on the new connection, not three seconds later.
+  ExpectNextMessage(pty, FullState(2));
+  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+  ExpectNextMessage(pty, FullState(2));
+  StopCleanly(c);
+}
+
+TEST(Link, UnpluggedAndReplugged) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {1}));
+  const std::string path = dir.File("ttyR94");
+  Pty first;
+  ASSERT_TRUE(dir.Symlink(first.slave(), "ttyR94"));
+  Child c;
+  StartTerminal(&c, dir, path);
+  ExpectStartup(first, 1);
+
+  first.Close();  // the slave hangs up, like an adapter pulled out
+  ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS))) << c.err();
+  EXPECT_NE(c.err().find(path + ": link lost"), std::string::npos) << c.err();
+
+  Pty second;
+  ASSERT_TRUE(dir.Symlink(second.slave(), "ttyR94"));
+  ExpectNextMessage(second, FullState(1));
+  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+
+  // And once more, to show the first reconnect left nothing behind.
+  second.Close();
+  ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS), 2)) << c.err();
+  Pty third;
+  ASSERT_TRUE(dir.Symlink(third.slave(), "ttyR94"));
+  ExpectNextMessage(third, FullState(1));
+  StopCleanly(c);
+}
+
+// --- Devices it must not use ---------------------------------------------------
+
+TEST(Link, DeviceLockedByAnotherProgramIsLeftAloneUntilFreed) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_EQ(::flock(pty.held_slave(), LOCK_EX | LOCK_NB), 0);
+  Child c;
+  StartTerminal(&c, dir, pty.slave());
+  ASSERT_TRUE(c.WaitStderr("in use by another program", Seconds(kWaitS))) << c.err();
+
+  ASSERT_EQ(::flock(pty.held_slave(), LOCK_UN), 0);
+  // The first bytes on the port are the full state: nothing of the start-up
+  // messages went to the port while another program held it.
+  ExpectNextMessage(pty, FullState(0));
+  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+}
+
+TEST(Link, SecondTerminalOnTheSamePortIsRefusedOnce) {
+  TempDir dir_a, dir_b;
+  Pty pty;
+  Child a;
+  StartTerminal(&a, dir_a, pty.slave());
+  ExpectStartup(pty, 0);
+  Child b;
+  StartTerminal(&b, dir_b, pty.slave());
+  ASSERT_TRUE(b.WaitStderr("in use by another program", Seconds(kWaitS))) << b.err();
+  // Two full states of the first terminal take at least three seconds, so
+  // the second one has retried a few times meanwhile: still one line, and
+  // the first terminal's stream is undisturbed.
+  ExpectNextMessage(pty, FullState(0));
+  ExpectNextMessage(pty, FullState(0));
+  StopCleanly(b);
+  EXPECT_EQ(Child::Count(b.err(), "in use by another program"), 1) << b.err();
+  StopCleanly(a);
+  EXPECT_EQ(a.err(), "");
+}
+
+TEST(Link, RegularFileIsNotTakenForADevice) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write("not-a-tty", {'d', 'a', 't', 'a'}));
+  Child c;
+  StartTerminal(&c, dir, dir.File("not-a-tty"));
+  ASSERT_TRUE(c.WaitStderr("not a tty", Seconds(kWaitS))) << c.err();
+  EXPECT_NE(c.err().find(dir.File("not-a-tty")), std::string::npos) << c.err();
+  StopCleanly(c);
+  Bytes content;
+  ASSERT_TRUE(dir.Read("not-a-tty", &content));
+  EXPECT_EQ(content, (Bytes{'d', 'a', 't', 'a'}));
+}
+
+}  // namespace
