@@ -1,5 +1,5 @@
 // Index of this file:
-// [SECTION] Keyboard (placeholders until the key queue lands)
+// [SECTION] Keyboard
 // [SECTION] Pacing of the main loop
 // [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
 #include "app/terminal.h"
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/capture.h"
 #include "app/cli.h"
+#include "app/keys.h"
 #include "app/settings.h"
 #include "graphics/panel.h"
 #include "link/com.h"
@@ -25,31 +27,22 @@
 namespace {
 
 //-----------------------------------------------------------------------------
-// [SECTION] Keyboard (placeholders until the key queue lands)
+// [SECTION] Keyboard
 //-----------------------------------------------------------------------------
-// The key queue will hand over BIOS-style codes: an extended key as 0 and
-// then its scan code. Headless there are no keys.
-
-void InitKbd() {}
-void CloseKbd() {}
-bool KeyWaiting() { return false; }
-int ReadKey() { return 0; }
-
-// One key per pass. Only the final code counts, so a plain character with
-// the same code acts the same way (M moves right, K left, ? captures).
-// False when the loop is to end.
-bool HandleKey(int code) {
-  switch (code) {
-    case 0x4D:  // Right
+// One key per pass (app/keys.h). Only the final code counts, so a plain
+// character with the same code acts the same way (M moves right, K left,
+// ? captures). False when the loop is to end.
+bool HandleKey() {
+  switch (TakeKey()) {
+    case KeyAction::SwitchRight:
       if (Prep < 6) ++Prep;
       break;
-    case 0x4B:  // Left
+    case KeyAction::SwitchLeft:
       if (Prep > 0) --Prep;
       break;
-    case 0x3F:  // F5: screen capture, when it lands
-      break;
-    case 0x1B: return false;  // Esc
-    default: break;           // F6..F10 and everything else: nothing
+    case KeyAction::Capture: SaveBMP(); break;
+    case KeyAction::Quit: return false;
+    case KeyAction::None: break;  // F6..F10 and everything else
   }
   return true;
 }
@@ -112,11 +105,7 @@ int RunTerminal(int argc, char** argv) {
     SendSts();
     RecvSts(LEN);
     Screen();
-    if (KeyWaiting()) {
-      int code = ReadKey();
-      if (code == 0) code = ReadKey();
-      if (!HandleKey(code)) break;
-    }
+    if (KeyWaiting() && !HandleKey()) break;
     // SIGINT, SIGTERM (and later the window's close button) end the
     // program exactly as Esc does.
     if (QuitRequested()) break;
