@@ -1,0 +1,26 @@
+# Build-time art: tools/artc.cpp compiles the text sources under assets/ into
+# the data of src/graphics/art.h. Editing a source rebuilds the data; a source
+# with a wrong size or legend stops the build at its file and line.
+set(R94_ART_SOURCES
+  assets/fonts/system.txt
+  assets/fonts/small.txt
+  assets/fonts/large.txt
+  assets/fonts/symbol.txt
+  assets/panel/keys.txt
+  assets/panel/switch.txt
+  assets/panel/knobs.txt
+  assets/logo.txt)
+list(TRANSFORM R94_ART_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE R94_ART_SOURCE_PATHS)
+
+add_executable(r94artc tools/artc.cpp)
+
+set(R94_ART_GENERATED ${CMAKE_BINARY_DIR}/generated/art_data.cpp)
+add_custom_command(
+  OUTPUT ${R94_ART_GENERATED}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND r94artc -o ${R94_ART_GENERATED} ${R94_ART_SOURCES}
+  DEPENDS r94artc ${R94_ART_SOURCE_PATHS}
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  COMMENT "Compiling the art sources"
+  VERBATIM)
+add_custom_target(r94art_sources DEPENDS ${R94_ART_GENERATED})
