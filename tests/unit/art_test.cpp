@@ -211,4 +211,144 @@ TEST(Fonts, SmallerStylesAreSmallerThanTheMainSet) {
       EXPECT_LT(Height(f, 0xB0 + d), Height(f, 0x30 + d)) << Name(f, 0xB0 + d);
 }
 
+// ---- panel images ----
+
+// Colour of pixel (x, y) of a planar-cell image w cells wide.
+int Pix(const uint32_t* cells, int wcells, int x, int y) {
+  const uint32_t cell = cells[y * wcells + x / 8];
+  int v = 0;
+  for (int plane = 0; plane < 4; ++plane)
+    if (cell >> (8 * plane) & (0x80u >> (x % 8))) v |= 1 << plane;
+  return v;
+}
+
+struct Image {
+  const char* name;
+  const uint32_t* cells;
+  int w, h;
+};
+
+const Image kKeys[8] = {{"F1Key", F1Key, 48, 49},   {"F2Key", F2Key, 48, 49},
+                        {"F3Key", F3Key, 48, 49},   {"F4Key", F4Key, 48, 49},
+                        {"F1KeyP", F1KeyP, 48, 49}, {"F2KeyP", F2KeyP, 48, 49},
+                        {"F3KeyP", F3KeyP, 48, 49}, {"F4KeyP", F4KeyP, 48, 49}};
+const Image kKnobs[7] = {{"FnSwA", FnSwA, 80, 29},  {"FnSwB", FnSwB, 80, 29},
+                         {"FnSwC", FnSwC, 80, 29},  {"FnSwD", FnSwD, 80, 29},
+                         {"FnSwE", FnSwE, 80, 29},  {"FnSwP5", FnSwP5, 80, 29},
+                         {"FnSwP6", FnSwP6, 80, 29}};
+const Image kPlate = {"FnSw", FnSw, 160, 136};
+
+TEST(PanelImages, UseOnlyTheFourPanelColours) {
+  std::vector<Image> all(kKeys, kKeys + 8);
+  all.insert(all.end(), kKnobs, kKnobs + 7);
+  all.push_back(kPlate);
+  for (const Image& im : all) {
+    int bad = 0;
+    for (int y = 0; y < im.h; ++y)
+      for (int x = 0; x < im.w; ++x) {
+        const int c = Pix(im.cells, im.w / 8, x, y);
+        bad += !(c == 0 || c == 1 || c == 14 || c == 15);
+      }
+    EXPECT_EQ(bad, 0) << im.name;
+  }
+}
+
+TEST(PanelImages, KeysRaisedAndSunken) {
+  for (int k = 0; k < 4; ++k) {
+    const Image& up = kKeys[k];
+    const Image& down = kKeys[k + 4];
+    auto u = [&](int x, int y) { return Pix(up.cells, 6, x, y); };
+    auto d = [&](int x, int y) { return Pix(down.cells, 6, x, y); };
+    for (int i = 0; i < 48; ++i) {
+      EXPECT_EQ(u(i, 0), 0) << up.name << " outline";
+      EXPECT_EQ(u(i, 48), 0) << up.name << " outline";
+      EXPECT_EQ(d(i, 0), 0) << down.name << " outline";
+    }
+    for (int j = 0; j < 49; ++j) EXPECT_EQ(u(0, j) + u(47, j) + d(0, j) + d(47, j), 0);
+    // Raised: white top and left, dark grey bottom and right, 2 pixels each.
+    for (int i = 3; i < 44; ++i) {
+      EXPECT_EQ(u(i, 1), 15) << up.name;
+      EXPECT_EQ(u(i, 2), 15) << up.name;
+      EXPECT_EQ(u(1, i), 15) << up.name;
+      EXPECT_EQ(u(2, i), 15) << up.name;
+      EXPECT_EQ(u(i, 47), 1) << up.name;
+      EXPECT_EQ(u(i, 46), 1) << up.name;
+      EXPECT_EQ(u(46, i), 1) << up.name;
+      EXPECT_EQ(u(45, i), 1) << up.name;
+    }
+    // Sunken: dark grey top and left (2 pixels), white bottom and right (1).
+    for (int i = 3; i < 44; ++i) {
+      EXPECT_EQ(d(i, 1), 1) << down.name;
+      EXPECT_EQ(d(i, 2), 1) << down.name;
+      EXPECT_EQ(d(1, i), 1) << down.name;
+      EXPECT_EQ(d(2, i), 1) << down.name;
+      EXPECT_EQ(d(i, 47), 15) << down.name;
+      EXPECT_EQ(d(46, i), 15) << down.name;
+      EXPECT_EQ(d(i, 46), 14) << down.name;
+    }
+    // The label is black on the light grey face, one pixel further right
+    // when the key is down.
+    int label = 0;
+    for (int y = 4; y < 45; ++y)
+      for (int x = 4; x < 43; ++x) {
+        const bool ink = u(x, y) == 0;
+        label += ink;
+        EXPECT_EQ(u(x, y) == 0 || u(x, y) == 14, true) << up.name;
+        EXPECT_EQ(d(x + 1, y) == 0, ink) << down.name << " at " << x + 1 << "," << y;
+      }
+    EXPECT_GT(label, 40) << up.name << " has no label";
+  }
+  for (int a = 0; a < 4; ++a)
+    for (int b = a + 1; b < 4; ++b) {
+      int diff = 0;
+      for (int y = 0; y < 49; ++y)
+        for (int x = 0; x < 48; ++x)
+          diff += Pix(kKeys[a].cells, 6, x, y) != Pix(kKeys[b].cells, 6, x, y);
+      EXPECT_GT(diff, 0) << kKeys[a].name << " and " << kKeys[b].name << " read the same";
+    }
+}
+
+// The knob images are drawn at (40, 53) of the plate: outside their marker
+// they must be the plate itself, so that no seam shows.
+TEST(PanelImages, KnobsFitThePlateAndPointFurtherAlongTheArc) {
+  constexpr int kX = 40, kY = 53;
+  double cx[7], cy[7];
+  for (int k = 0; k < 7; ++k) {
+    int n = 0, seam = 0;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < 29; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const int knob = Pix(kKnobs[k].cells, 10, x, y);
+        const int plate = Pix(FnSw, 20, kX + x, kY + y);
+        if (knob == plate) continue;
+        if (knob != 0) ++seam;  // only the black marker may differ
+        ++n;
+        sx += x;
+        sy += y;
+      }
+    EXPECT_EQ(seam, 0) << kKnobs[k].name;
+    ASSERT_GE(n, 9) << kKnobs[k].name << " shows no marker";
+    cx[k] = sx / n;
+    cy[k] = sy / n;
+  }
+  for (int k = 1; k < 5; ++k) EXPECT_GT(cx[k], cx[k - 1]) << kKnobs[k].name << " left to right";
+  EXPECT_GT(cy[5], cy[4]) << "FnSwP5 is past the last dot";
+  EXPECT_GT(cy[6], cy[5]) << "FnSwP6 is further on";
+  EXPECT_GT(cx[5], cx[3]);
+  EXPECT_GT(cx[6], cx[3]);
+}
+
+TEST(Logo, RecordHeaderAndBitmap) {
+  EXPECT_EQ(LOGO[0], 2);   // x in units of 8 pixels
+  EXPECT_EQ(LOGO[1], 59);  // y
+  EXPECT_EQ(LOGO[2], 30);  // width in bytes
+  EXPECT_EQ(LOGO[3], 85);  // rows
+  EXPECT_EQ(LOGO[4], 2);   // dark blue
+  EXPECT_EQ(kLogoBytes, 5 + 30 * 85);
+  int ink = 0;
+  for (int i = 5; i < kLogoBytes; ++i) ink += __builtin_popcount(LOGO[i]);
+  EXPECT_GT(ink, 1000);
+  EXPECT_LT(ink, 30 * 85 * 8 / 2);
+}
+
 }  // namespace
