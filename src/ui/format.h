@@ -14,25 +14,25 @@
 // how its value is shown. Descriptor tables are indexed by the controller's
 // parameter number (DATA3.PARAMETR).
 struct prm {
-  uint8_t n;           // list row; kNoRow = the number has no row here
-  uint8_t b;           // format code, see prm2s
-  uint8_t m;           // hand-wheel multiplier: 0 none, 1 10x, 2 20x, 3 100x
-  const uint8_t* p;    // value field inside DATA1..DATA6; unused when b is 0
+  uint8_t n;         // list row; kNoRow = the number has no row here
+  uint8_t b;         // format code, see prm2s
+  uint8_t m;         // hand-wheel multiplier: 0 none, 1 10x, 2 20x, 3 100x
+  const uint8_t* p;  // value field inside DATA1..DATA6; unused when b is 0
 };
 
 constexpr uint8_t kNoRow = 255;
-constexpr int kPrmRows = 64;      // value texts, one per list row
-constexpr int kPrmTextLen = 16;   // 15 characters and the terminator
+constexpr int kPrmRows = 64;     // value texts, one per list row
+constexpr int kPrmTextLen = 16;  // 15 characters and the terminator
 
 // Value texts by list row. Only prm2s writes them; they are never cleared,
 // so a row keeps its last text until a table writes that row again.
 extern char PrmV[kPrmRows][kPrmTextLen];
 extern char* const PrmP[kPrmRows];
 
-void b2s(char* s, const uint8_t* b, uint8_t coffs);   // unsigned byte
-void c2s(char* s, const uint8_t* c, uint8_t coffs);   // signed byte
-void d2s(char* s, const uint8_t* d, uint8_t coffs);   // 2 bytes, unsigned, high first
-void t2s(char* s, const uint8_t* t, uint8_t coffs);   // 3 bytes, signed, high first
+void b2s(char* s, const uint8_t* b, uint8_t coffs);  // unsigned byte
+void c2s(char* s, const uint8_t* c, uint8_t coffs);  // signed byte
+void d2s(char* s, const uint8_t* d, uint8_t coffs);  // 2 bytes, unsigned, high first
+void t2s(char* s, const uint8_t* t, uint8_t coffs);  // 3 bytes, signed, high first
 // 3-byte signed field with dp decimals: leading zeros suppressed down to the
 // units digit, all dp decimals written; dp 0 gives a plain integer.
 void f2s(char* s, const uint8_t* f, uint8_t coffs, uint8_t dp);

@@ -36,7 +36,8 @@ void List(unsigned x, uint8_t y, unsigned w, uint8_t h, const char* const* ltxt,
   };
 
   if (n <= h) {
-    if (sel < n) FillWin(X(x + 2), Y(y + kRowH * sel + 2), X(x + w - 2), Y(y + kRowH * sel + 14), bar);
+    if (sel < n)
+      FillWin(X(x + 2), Y(y + kRowH * sel + 2), X(x + w - 2), Y(y + kRowH * sel + 14), bar);
     for (uint8_t k = 0; k < n; ++k) row(k, k, X(x + w - 4));
     return;
   }

@@ -11,23 +11,23 @@
 // Colour roles of the widgets, by palette index. Several roles share an
 // index; each name says what it paints.
 enum UiColor : char {
-  ColInk = 0,        // black: text, inner top and left edge of sunken fields
-  ColShade = 1,      // dark grey: outer top and left edge of sunken fields, the
-                     // screen's bottom and right edge, drop shadows, the shade
-                     // of light grey zones
-  ColKeyShade = 2,   // dark blue: shade of the soft-key zones
-  ColKey = 3,        // blue: soft-key zones, the normal list highlight bar
-  ColLcd = 5,        // bright green: face of the old LCD
-  ColHelpDark = 6,   // dark cyan: one layer of the help symbol
-  ColBadge = 7,      // cyan: mode badge, the link-lost message fill
-  ColAlert = 9,      // red: active reversal-point markers, error fill, the
-                     // text of a value being changed
-  ColMarker = 11,    // magenta: position marker of the bar graph
-  ColAccent = 13,    // yellow: soft-key text, program badge, hand-wheel face,
-                     // warning fill, the bar of a value being changed
-  ColFace = 14,      // light grey: screen face, inner bottom and right edge of
-                     // sunken fields, bar-graph track, inactive markers
-  ColField = 15,     // white: field background, light edge of raised zones
+  ColInk = 0,       // black: text, inner top and left edge of sunken fields
+  ColShade = 1,     // dark grey: outer top and left edge of sunken fields, the
+                    // screen's bottom and right edge, drop shadows, the shade
+                    // of light grey zones
+  ColKeyShade = 2,  // dark blue: shade of the soft-key zones
+  ColKey = 3,       // blue: soft-key zones, the normal list highlight bar
+  ColLcd = 5,       // bright green: face of the old LCD
+  ColHelpDark = 6,  // dark cyan: one layer of the help symbol
+  ColBadge = 7,     // cyan: mode badge, the link-lost message fill
+  ColAlert = 9,     // red: active reversal-point markers, error fill, the
+                    // text of a value being changed
+  ColMarker = 11,   // magenta: position marker of the bar graph
+  ColAccent = 13,   // yellow: soft-key text, program badge, hand-wheel face,
+                    // warning fill, the bar of a value being changed
+  ColFace = 14,     // light grey: screen face, inner bottom and right edge of
+                    // sunken fields, bar-graph track, inactive markers
+  ColField = 15,    // white: field background, light edge of raised zones
 };
 
 // [SECTION] Text placement

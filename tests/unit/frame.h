@@ -28,7 +28,8 @@ inline int Count(int c) {
 // Whole frame (and the unshown pixels right of and below it) to colour c.
 inline void Fill(int c) {
   for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 640; ++x) VRAM[FramePix(static_cast<int16_t>(x), y)] = static_cast<uint8_t>(c);
+    for (int x = 0; x < 640; ++x)
+      VRAM[FramePix(static_cast<int16_t>(x), y)] = static_cast<uint8_t>(c);
 }
 
 // Compares the rectangle (x0, y0)..(x1, y1) with a colour rule; reports the

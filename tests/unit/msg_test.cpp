@@ -1,3 +1,5 @@
+#include "messages/msg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include "frame.h"
 #include "link/com.h"
 #include "link/records.h"
-#include "messages/msg.h"
 #include "messages/texts.h"
 #include "ui/scratch.h"
 
@@ -85,9 +86,8 @@ TEST_F(MsgLine, EveryHelpModeReadsItsOwnTable) {
     const char* const* table;
     int count;
   } modes[] = {
-      {15, HelpKK, 4},    {16, HelpB1, 17},  {17, HelpB2, 18}, {21, HelpB6, 2},
-      {22, HelpB7, 3},    {25, HelpB10, 12}, {26, HelpB11, 3}, {35, HelpB5, 10},
-      {131, HelpJ4, 1},   {224, HelpP, 59},
+      {15, HelpKK, 4},   {16, HelpB1, 17}, {17, HelpB2, 18}, {21, HelpB6, 2},  {22, HelpB7, 3},
+      {25, HelpB10, 12}, {26, HelpB11, 3}, {35, HelpB5, 10}, {131, HelpJ4, 1}, {224, HelpP, 59},
   };
   for (const auto& m : modes)
     for (int row : {0, m.count - 1}) {
@@ -105,13 +105,13 @@ TEST_F(MsgLine, CodesWithoutATextShowTheCode) {
     int fill;
     std::string line;
   } cases[] = {
-      {51, 0, 0, 9, "ERROR 51"},          {57, 0, 0, 9, "ERROR 57"},
-      {99, 0, 0, 9, "ERROR 99"},          {127, 0, 0, 13, "WARNING 127"},
-      {130, 0, 0, 13, "WARNING 130"},     {255, 0, 0, 13, "WARNING 255"},
-      {0, 200, 127, 13, "WARNING 127"},   {0, 200, 99, 13, "WARNING 99"},
-      {0, 200, 0, 13, "WARNING 0"},       {0, 200, 254, 13, "WARNING 254"},
-      {0, 15, 4, kBg, kUntouched},        {0, 131, 1, kBg, kUntouched},
-      {0, 224, 59, kBg, kUntouched},      {0, 16, 17, kBg, kUntouched},
+      {51, 0, 0, 9, "ERROR 51"},        {57, 0, 0, 9, "ERROR 57"},
+      {99, 0, 0, 9, "ERROR 99"},        {127, 0, 0, 13, "WARNING 127"},
+      {130, 0, 0, 13, "WARNING 130"},   {255, 0, 0, 13, "WARNING 255"},
+      {0, 200, 127, 13, "WARNING 127"}, {0, 200, 99, 13, "WARNING 99"},
+      {0, 200, 0, 13, "WARNING 0"},     {0, 200, 254, 13, "WARNING 254"},
+      {0, 15, 4, kBg, kUntouched},      {0, 131, 1, kBg, kUntouched},
+      {0, 224, 59, kBg, kUntouched},    {0, 16, 17, kBg, kUntouched},
       {0, 35, 254, kBg, kUntouched},
   };
   for (const auto& c : cases) {

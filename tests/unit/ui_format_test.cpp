@@ -196,7 +196,10 @@ TEST(Prm2s, FormatCodesWriteTheirTextOrLeaveTheOldOne) {
 TEST(Prm2s, WritesEachRecordIntoItsOwnRowAndTheLastOneWins) {
   const uint8_t a = 1, b = 2, c = 3;
   const prm tbl[] = {
-      {kNoRow, 0, 0, nullptr}, {5, 1, 0, &a}, {2, 1, 0, &b}, {5, 1, 0, &c},
+      {kNoRow, 0, 0, nullptr},
+      {5, 1, 0, &a},
+      {2, 1, 0, &b},
+      {5, 1, 0, &c},
   };
   std::strcpy(PrmV[0], "zero");
   std::strcpy(PrmV[1], "one");

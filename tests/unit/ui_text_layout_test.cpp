@@ -76,20 +76,20 @@ TEST_F(TextLayout, CentredTextRoundsOddAndEvenWidthsTheSameWay) {
       EXPECT_TRUE(Same([&] { CText(150, 40, str, font, 0); },
                        [&] { Text(150 - w / 2 + 1, 40, str, font, 0); }))
           << str << " font " << int(font) << " width " << w;
-      EXPECT_TRUE(Same([&] { RText(150, 40, str, font, 0); },
-                       [&] { Text(150 - w, 40, str, font, 0); }))
+      EXPECT_TRUE(
+          Same([&] { RText(150, 40, str, font, 0); }, [&] { Text(150 - w, 40, str, font, 0); }))
           << str << " font " << int(font);
     }
   EXPECT_TRUE(odd && even) << "both parities of width were tried";
 }
 
 TEST_F(TextLayout, SoftKeyLabelsStandOnOneOrTwoLines) {
-  Btns[2] = "SET";                    // F2, one line
-  Btns[4] = "SET", Btns[5] = "FV";    // F3, two lines
-  Btns[6] = "X/Z";                    // F4, one line
+  Btns[2] = "SET";                  // F2, one line
+  Btns[4] = "SET", Btns[5] = "FV";  // F3, two lines
+  Btns[6] = "X/Z";                  // F4, one line
   auto zones = [] {
-    for (int k = 0; k < 4; ++k) FZone1S(270, static_cast<uint8_t>(10 + 60 * k), 310,
-                                        static_cast<uint8_t>(50 + 60 * k), 3);
+    for (int k = 0; k < 4; ++k)
+      FZone1S(270, static_cast<uint8_t>(10 + 60 * k), 310, static_cast<uint8_t>(50 + 60 * k), 3);
   };
   EXPECT_TRUE(Same([] { Buttons(Btns); },
                    [&] {
@@ -123,8 +123,8 @@ TEST_F(TextLayout, HandWheelDrawsItsMultiplierOnlyWithAMode) {
 }
 
 TEST_F(TextLayout, OldLcdShowsPrintableCharactersInItsOwnSet) {
-  const uint8_t line1[16] = {'A', 0x0A, 0xC1, 0x7F, 'z', ' ', '0', 0x80,
-                             0x1F, 0x20, '~', 0xFF, 'H', 'I', '!', '?'};
+  const uint8_t line1[16] = {'A',  0x0A, 0xC1, 0x7F, 'z', ' ', '0', 0x80,
+                             0x1F, 0x20, '~',  0xFF, 'H', 'I', '!', '?'};
   std::memcpy(DATA3.LCD1, line1, 16);
   std::memcpy(DATA3.LCD2, "R94  LCD line 2 ", 16);
   EXPECT_TRUE(Same([] { OldLCD(3, 213); },
@@ -136,8 +136,7 @@ TEST_F(TextLayout, OldLcdShowsPrintableCharactersInItsOwnSet) {
                        const uint8_t c = line1[i];
                        const char g = static_cast<char>(c < 0x20 || c > 0x7F ? 0xA0 : c + 0x80);
                        Char(7 + 6 * i, 217, g, SYMBOL, 0);
-                       Char(7 + 6 * i, 226,
-                            static_cast<char>(DATA3.LCD2[i] + 0x80), SYMBOL, 0);
+                       Char(7 + 6 * i, 226, static_cast<char>(DATA3.LCD2[i] + 0x80), SYMBOL, 0);
                      }
                    }));
   // 'A' shows as the LCD glyph 0xC1; a control code and 0xC1 show blanks.
@@ -154,11 +153,11 @@ struct ListText {
 };
 
 TEST_F(TextLayout, ListRowsShowTheirLabelsAndValues) {
-  static const char* const kLabels[17] = {"FV=",  "X0=",  "X1=",  "X2=",  "F1=",  "F2=",
-                                          "F3=",  "T1=",  "T2=",  "T3=",  "Oz1=", "Oz2=",
-                                          "Oz3=", "Oo1=", "Oo2=", "Oo3=", "ZOFF="};
-  static const char* const kValues[17] = {"0.120", "1.500", "-0.001", "2.000", "10",  "20",
-                                          "30",    "1",     "2",      "3",     "100", "95",
+  static const char* const kLabels[17] = {
+      "FV=", "X0=",  "X1=",  "X2=",  "F1=",  "F2=",  "F3=",  "T1=",  "T2=",
+      "T3=", "Oz1=", "Oz2=", "Oz3=", "Oo1=", "Oo2=", "Oo3=", "ZOFF="};
+  static const char* const kValues[17] = {"0.120", "1.500", "-0.001", "2.000", "10",   "20",
+                                          "30",    "1",     "2",      "3",     "100",  "95",
                                           "90",    "100",   nullptr,  "80",    "0.000"};
   const ListText cases[] = {
       {"scrolled to the highlight", 13, 17, 15, 0, 3, true},
@@ -173,21 +172,21 @@ TEST_F(TextLayout, ListRowsShowTheirLabelsAndValues) {
     const uint8_t y = 15;
     const char* const* labels = c.labels ? kLabels : nullptr;
     uint8_t pos = 0, refpos = 0;
-    EXPECT_TRUE(Same(
-        [&] { List(x, y, w, c.h, labels, kValues, c.n, c.sel, &pos, c.hlt); },
-        [&] {
-          List(x, y, w, c.h, nullptr, nullptr, c.n, c.sel, &refpos, c.hlt);
-          const bool scrolls = c.n > c.h;
-          const int rows = scrolls ? c.h : c.n;
-          for (int i = 0; i < rows; ++i) {
-            const int k = c.first + i;
-            const char col = k == c.sel ? (c.hlt ? 9 : 15) : 0;
-            const uint8_t ty = static_cast<uint8_t>(y + 2 + 13 * i);
-            if (labels) Text(x + 5, ty, labels[k], SMALL, col);
-            if (kValues[k] && labels) RText(x + w - (scrolls ? 9 : 4), ty, kValues[k], SMALL, col);
-            if (kValues[k] && !labels) Text(x + 5, ty, kValues[k], SMALL, col);
-          }
-        }))
+    EXPECT_TRUE(Same([&] { List(x, y, w, c.h, labels, kValues, c.n, c.sel, &pos, c.hlt); },
+                     [&] {
+                       List(x, y, w, c.h, nullptr, nullptr, c.n, c.sel, &refpos, c.hlt);
+                       const bool scrolls = c.n > c.h;
+                       const int rows = scrolls ? c.h : c.n;
+                       for (int i = 0; i < rows; ++i) {
+                         const int k = c.first + i;
+                         const char col = k == c.sel ? (c.hlt ? 9 : 15) : 0;
+                         const uint8_t ty = static_cast<uint8_t>(y + 2 + 13 * i);
+                         if (labels) Text(x + 5, ty, labels[k], SMALL, col);
+                         if (kValues[k] && labels)
+                           RText(x + w - (scrolls ? 9 : 4), ty, kValues[k], SMALL, col);
+                         if (kValues[k] && !labels) Text(x + 5, ty, kValues[k], SMALL, col);
+                       }
+                     }))
         << c.what;
     EXPECT_EQ(pos, c.n > c.h ? c.first : 0) << c.what;
   }
@@ -264,11 +263,11 @@ TEST_F(TextLayout, GoldenParameterView) {
   // A parameter view's widgets in drawing order: a scrolled list with the
   // highlight being changed, soft keys, the wheel beside the list, the bar
   // graph with a short blinking marker, and a two-line help text.
-  static const char* const kLabels[17] = {"FV=",  "X0=",  "X1=",  "X2=",  "F1=",  "F2=",
-                                          "F3=",  "T1=",  "T2=",  "T3=",  "Oz1=", "Oz2=",
-                                          "Oz3=", "Oo1=", "Oo2=", "Oo3=", "ZOFF="};
-  static const char* const kValues[17] = {"0.120", "1.500", "-0.001", "2.000", "10", "20",
-                                          "30",    "1",     "2",      "3",     "100", "95",
+  static const char* const kLabels[17] = {
+      "FV=", "X0=",  "X1=",  "X2=",  "F1=",  "F2=",  "F3=",  "T1=",  "T2=",
+      "T3=", "Oz1=", "Oz2=", "Oz3=", "Oo1=", "Oo2=", "Oo3=", "ZOFF="};
+  static const char* const kValues[17] = {"0.120", "1.500", "-0.001", "2.000", "10",   "20",
+                                          "30",    "1",     "2",      "3",     "100",  "95",
                                           "90",    "100",   "100",    "80",    "0.000"};
   frame::Fill(0);
   ScrBkgr();

@@ -69,9 +69,9 @@ TEST_F(Widgets, SunkenFieldsFollowOnePattern) {
   for (const auto& c : cases) {
     frame::Fill(kBg);
     c.draw();
-    EXPECT_TRUE(Matches(c.x - 2, c.y - 2, c.x + c.w + 2, c.y + c.h + 2,
-                        [&](int x, int y) { return Sunken(c.x, c.y, c.w, c.h, x, y); }))
-        << c.what;
+    EXPECT_TRUE(Matches(c.x - 2, c.y - 2, c.x + c.w + 2, c.y + c.h + 2, [&](int x, int y) {
+      return Sunken(c.x, c.y, c.w, c.h, x, y);
+    })) << c.what;
   }
 }
 
@@ -88,12 +88,14 @@ TEST_F(Widgets, RaisedZonesShadeByTheirColour) {
       FZone1S(40, 50, 80, 70, static_cast<char>(c.color));
     else
       FZone1(40, 50, 80, 70, static_cast<char>(c.color));
-    EXPECT_TRUE(Matches(38, 48, 86, 76, [&](int x, int y) {
-      const int z = Raised(40, 50, 80, 70, c.color, c.shade, x, y);
-      if (z >= 0) return z;
-      if (c.shadow && x >= 44 && x <= 84 && y >= 54 && y <= 74) return 1;
-      return kBg;
-    })) << "colour " << c.color << (c.shadow ? " with shadow" : "");
+    EXPECT_TRUE(Matches(38, 48, 86, 76,
+                        [&](int x, int y) {
+                          const int z = Raised(40, 50, 80, 70, c.color, c.shade, x, y);
+                          if (z >= 0) return z;
+                          if (c.shadow && x >= 44 && x <= 84 && y >= 54 && y <= 74) return 1;
+                          return kBg;
+                        }))
+        << "colour " << c.color << (c.shadow ? " with shadow" : "");
   }
 }
 
@@ -157,9 +159,9 @@ struct BarCase {
   const char* what;
   int16_t x, lx, px;
   uint8_t sts, blink;
-  int pos;         // colour of the position marker, -1 none
-  int left, ltop;  // colour and top row of the lx marker, -1 none
-  int right, rtop; // the same for px
+  int pos;          // colour of the position marker, -1 none
+  int left, ltop;   // colour and top row of the lx marker, -1 none
+  int right, rtop;  // the same for px
 };
 
 TEST_F(Widgets, BarGraphMarkers) {
@@ -196,9 +198,11 @@ TEST_F(Widgets, BarGraphMarkers) {
       return under ? -1 : Raised(8, 187, 261, 190, 14, 1, x, y);
     })) << c.what;
     auto marker = [&](int xl, int top, int xh, int bottom, int col, const char* name) {
-      EXPECT_TRUE(Matches(xl, top, xh, bottom, [&](int x, int y) {
-        return Raised(xl, top, xh, bottom, col, col == 14 ? 1 : col - 1, x, y);
-      })) << c.what << ": " << name;
+      EXPECT_TRUE(Matches(xl, top, xh, bottom,
+                          [&](int x, int y) {
+                            return Raised(xl, top, xh, bottom, col, col == 14 ? 1 : col - 1, x, y);
+                          }))
+          << c.what << ": " << name;
       // The marker's white top edge is its first row.
       EXPECT_NE(Px(xl + 2, top - 1), 15) << c.what << ": " << name;
     };
