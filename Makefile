@@ -8,7 +8,7 @@ JOBS      ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build run test unit e2e fuzz bench format clean
+.PHONY: all deps build run test unit e2e fuzz bench format clean art-sheet
 
 all: build
 
@@ -56,6 +56,13 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR94_BENCH=ON -DR94_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The art review sheets in docs/art/, drawn from the compiled art sources.
+art-sheet: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target r94artsheet
+	mkdir -p docs/art
+	./$(BUILD_DIR)/r94artsheet docs/art
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

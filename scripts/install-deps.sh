@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-dev               # fuzz target (libFuzzer)
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev                         # the window
+  libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xdotool x11-utils              # end-to-end tests in a real X window
 )
 

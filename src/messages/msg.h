@@ -1,0 +1,22 @@
+// The message and help line near the bottom of the display: one framed area
+// that shows, most urgent first, that the link is lost, the controller's
+// attention flag, its error, its warning, and only when all is well the help
+// text of the selected parameter or a warning the screen asks for.
+//
+// Codes from the wire that have no text show the code itself ("ERROR 57",
+// "WARNING 130") in the colours of their range; a help number past its
+// table shows the frame alone. Uses the scratch buffers s and t.
+#pragma once
+#include <cstdint>
+
+// Help modes: msg is the selected row of the screen's table.
+//   15 HelpKK  16 HelpB1  17 HelpB2  21 HelpB6  22 HelpB7  25 HelpB10
+//   26 HelpB11 35 HelpB5  131 HelpJ4 224 HelpP
+// Mode 200 shows warning code msg in the warning colours. msg 0xFF (a row
+// without a number) shows no help; any other mode shows no help.
+void Msg(uint8_t mode, uint8_t msg);
+// One line centred at y 210, or two lines at y 205 and 215, split at the
+// first carriage return; the first line goes through s.
+void PrintMsg(const char* msg, uint8_t color);
+// The help symbol, then the text left-aligned at x 43, y 205 (and 215).
+void PrintHelp(const char* help);

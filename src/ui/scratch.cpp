@@ -1,0 +1,4 @@
+#include "ui/scratch.h"
+
+char s[kScratchS];
+char t[kScratchT];

@@ -1,0 +1,84 @@
+// Test helpers over the off-screen frame: pixel reads, region checks and the
+// golden-frame dump (320 x 240, one hex digit a pixel, one line a row).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "graphics/vram.h"
+
+namespace frame {
+
+inline int Px(int x, int y) { return VRAM[FramePix(static_cast<int16_t>(x), y)]; }
+
+// Every frame pixel of colour c.
+inline int Count(int c) {
+  int n = 0;
+  for (int y = 0; y < kFrameH; ++y)
+    for (int x = 0; x < kFrameW; ++x) n += Px(x, y) == c;
+  return n;
+}
+
+// Whole frame (and the unshown pixels right of and below it) to colour c.
+inline void Fill(int c) {
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 640; ++x)
+      VRAM[FramePix(static_cast<int16_t>(x), y)] = static_cast<uint8_t>(c);
+}
+
+// Compares the rectangle (x0, y0)..(x1, y1) with a colour rule; reports the
+// first few differing pixels.
+inline ::testing::AssertionResult Matches(int x0, int y0, int x1, int y1,
+                                          const std::function<int(int, int)>& want) {
+  std::ostringstream bad;
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const int w = want(x, y);
+      if (w >= 0 && Px(x, y) != w && n++ < 8)
+        bad << " (" << x << "," << y << ")=" << Px(x, y) << " want " << w;
+    }
+  if (n == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << n << " pixels differ:" << bad.str();
+}
+
+inline std::string Dump() {
+  std::string out;
+  out.reserve(kFrameH * (kFrameW + 1));
+  for (int y = 0; y < kFrameH; ++y) {
+    for (int x = 0; x < kFrameW; ++x) out += "0123456789ABCDEF"[Px(x, y) & 15];
+    out += '\n';
+  }
+  return out;
+}
+
+// Compares the frame with tests/unit/golden/<name>.txt. With
+// R94_UPDATE_GOLDEN=1 in the environment the file is written instead.
+inline ::testing::AssertionResult Golden(const std::string& name) {
+  const auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / (name + ".txt");
+  const std::string got = Dump();
+  if (const char* u = std::getenv("R94_UPDATE_GOLDEN"); u && *u == '1') {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << got;
+    return ::testing::AssertionSuccess();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ::testing::AssertionFailure() << "no golden file " << path;
+  std::stringstream want;
+  want << in.rdbuf();
+  if (want.str() == got) return ::testing::AssertionSuccess();
+  const std::string w = want.str();
+  size_t i = 0;
+  while (i < w.size() && i < got.size() && w[i] == got[i]) ++i;
+  return ::testing::AssertionFailure()
+         << name << " differs first at row " << i / (kFrameW + 1) << ", x " << i % (kFrameW + 1)
+         << " (set R94_UPDATE_GOLDEN=1 to rewrite after checking the change)";
+}
+
+}  // namespace frame
