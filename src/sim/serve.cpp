@@ -15,6 +15,11 @@ ServeResult SimServe(const SimIo& io, SimSession* s, const Scenario* scenario, b
   bool connected = true;
   uint64_t last = io.now_ms(io.ctx);
   uint8_t buf[512];
+  // The scenario's first steps (its mode above all) come before any byte is read.
+  if (scenario && ScenarioAdvance(*scenario, &run, s, 0) == RunState::Failed) {
+    if (failure) *failure = run.failure;
+    return ServeResult::Failed;
+  }
   for (;;) {
     uint32_t timeout = std::min(SessionNextDueMs(s), kMaxSleepMs);
     if (scenario) timeout = std::min(timeout, ScenarioNextDueMs(*scenario, run, kMaxSleepMs));
