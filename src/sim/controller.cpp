@@ -1128,7 +1128,8 @@ void ModeKey(SimController* c, uint8_t key) {
     if (key == kKeyF1) StartMove(c, WspX(c), WspZ(c), MoveThen::Nothing);  // "WSP"
     if (key == kKeyF2) Put3(d.XOSA, 0);                                     // "RES"
     if (key == kKeyF3) c->touchMs = 1;                                      // "SET": measure
-  } else if (m == 12 && key == kKeyF2) {
+  } else if (m == 12 && (key == kKeyF2 || (key == kKeyF1 && d.ERROD == kWarnChangedWheel))) {
+    d.ERROD = 0;  // a prompt a scenario put up: answered
     EnterRole(c);
   } else if (key == kKeyF4) {
     FlipAxis(c);

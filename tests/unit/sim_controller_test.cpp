@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/controller.h"
+#include "sim/session.h"
 #include "unit/sim_util.h"
 
 namespace {
@@ -476,6 +477,43 @@ TEST(SimController, SetupCountsReturnToTheMenu) {
   Advance(&c, 3500);
   EXPECT_EQ(d.REZIM, 3);
   EXPECT_EQ(d.PROGRAM, 16);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the terminal sends and the wheel does, in any order and timing:
+// the model stays in modes it knows, keeps its selections on rows, and its
+// frames stay well formed (and the sanitizers see no fault).
+TEST(SimController, AnyInputKeepsTheModelSound) {
+  const std::set<uint8_t> modes = {0,  1,  2,  3,  4,  5,  6,  9,  10, 11, 12, 13, 14, 15,
+                                   16, 21, 22, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 38};
+  uint32_t seed = 2024;
+  auto rnd = [&](uint32_t n) { return ((seed = seed * 1664525 + 1013904223) >> 16) % n; };
+  SimSession s;
+  SessionInit(&s, SimMode::Auto);
+  for (int i = 0; i < 60000; ++i) {
+    std::vector<uint8_t> bytes;
+    switch (rnd(8)) {
+      case 0: bytes = {0x0F, static_cast<uint8_t>((1 + rnd(7)) | (rnd(16) << 4))}; break;
+      case 1: case 2: case 3:
+        bytes = {static_cast<uint8_t>(rnd(2) ? 'l' : 'L'), static_cast<uint8_t>(rnd(4))};
+        break;
+      case 4: bytes = {static_cast<uint8_t>(rnd(256))}; break;
+      case 5: SessionWheel(&s, static_cast<int>(rnd(11)) - 5); break;
+      default: SessionStep(&s, rnd(300)); break;
+    }
+    SessionReceive(&s, bytes.data(), bytes.size());
+    const data3& d = s.ctl.r.d3;
+    ASSERT_EQ(modes.count(d.REZIM), 1u) << "mode " << int{d.REZIM} << " at event " << i;
+    ASSERT_LE(d.PROGRAM, 32) << i;
+    if (s.out.size() > 100000) {
+      const auto frames = SplitFrames(s.out);
+      ASSERT_FALSE(frames.empty());
+      s.out.clear();
+    }
+  }
 }
 
 }  // namespace
