@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int kHungUpPollMs = 100;   // how often a hung-up pty is looked at
-constexpr int kReopenMs = 1000;      // how often a vanished tty is tried again
-constexpr int kWriteBudgetMs = 20;   // a frame the line cannot take in time is dropped
+constexpr int kHungUpPollMs = 100;  // how often a hung-up pty is looked at
+constexpr int kReopenMs = 1000;     // how often a vanished tty is tried again
+constexpr int kWriteBudgetMs = 20;  // a frame the line cannot take in time is dropped
 
 std::atomic<bool> gStop{false};
-sigset_t gWaitMask;       // the mask inside ppoll: stop signals let through
+sigset_t gWaitMask;  // the mask inside ppoll: stop signals let through
 bool gSignalsCaught = false;
 
 void OnStop(int) { gStop = true; }

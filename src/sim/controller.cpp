@@ -21,27 +21,27 @@ namespace {
 
 // [SECTION] Constants and record access ------------------------------------
 
-constexpr int32_t kDwellUnitMs = 250;   // one count of a dwell
-constexpr int32_t kFeedMs = 1500;       // one feed phase at 100 % override
+constexpr int32_t kDwellUnitMs = 250;  // one count of a dwell
+constexpr int32_t kFeedMs = 1500;      // one feed phase at 100 % override
 constexpr int32_t kReturnMs = 1000;
-constexpr int32_t kMoveMs = 1200;       // GO TO moves
-constexpr int32_t kReversalMs = 150;    // the infeed at a reversal point
-constexpr int32_t kTableSpeed = 100;    // table, micrometres per ms at 100 %
-constexpr int32_t kMessageMs = 2500;    // transient errors and warnings
-constexpr int32_t kCountStepMs = 200;   // modes 5 and 11
-constexpr int32_t kTouchMs = 400;       // touch-in: the touch, before learning
-constexpr int32_t kLaserMs = 1200;      // one laser measurement
-constexpr int32_t kWheelBurstMs = 150;  // detents closer than this add up
-constexpr int32_t kWheelIdleMs = 1000;  // multiplier off after this
-constexpr int kWheelBurst = 3;          // detents in a burst that engage the multiplier
+constexpr int32_t kMoveMs = 1200;             // GO TO moves
+constexpr int32_t kReversalMs = 150;          // the infeed at a reversal point
+constexpr int32_t kTableSpeed = 100;          // table, micrometres per ms at 100 %
+constexpr int32_t kMessageMs = 2500;          // transient errors and warnings
+constexpr int32_t kCountStepMs = 200;         // modes 5 and 11
+constexpr int32_t kTouchMs = 400;             // touch-in: the touch, before learning
+constexpr int32_t kLaserMs = 1200;            // one laser measurement
+constexpr int32_t kWheelBurstMs = 150;        // detents closer than this add up
+constexpr int32_t kWheelIdleMs = 1000;        // multiplier off after this
+constexpr int kWheelBurst = 3;                // detents in a burst that engage the multiplier
 constexpr int32_t kXMin = 0, kXMax = 250000;  // absolute X travel (XOSX)
 
 constexpr uint8_t kTlacSet = 0x01, kTlacZ = 0x08, kTlacMulX = 0x10, kTlacMulZ = 0x20,
                   kTlacOffs = 0x80;
 
 // Messages (ERROD).
-constexpr uint8_t kErrSwitchedOff = 1, kErrFrontScrew = 2, kErrBackScrew = 3,
-                  kErrLeftEnd = 22, kErrRightEnd = 23, kErrLimit = 50;
+constexpr uint8_t kErrSwitchedOff = 1, kErrFrontScrew = 2, kErrBackScrew = 3, kErrLeftEnd = 22,
+                  kErrRightEnd = 23, kErrLimit = 50;
 constexpr uint8_t kWarnPowerOff = 100, kWarnOutOfWsp = 106, kWarnNoProgram = 109,
                   kWarnWrongPassword = 113, kWarnChangedWheel = 115, kWarnNewProgram = 121,
                   kWarnDressing = 125;
@@ -78,19 +78,29 @@ struct ViewPair {
 
 bool ViewsOfCode(uint8_t code, ViewPair* v) {
   switch (code) {
-    case 4: case 36: *v = {26, 27}; return true;   // plunge, successive plunge
-    case 9: *v = {33, 32}; return true;            // longitudinal
-    case 18: case 50: *v = {4, 2}; return true;    // plunge touch-in
-    case 19: *v = {10, 9}; return true;            // longitudinal touch-in
-    case 65: *v = {35, 34}; return true;           // positions
+    case 4:
+    case 36: *v = {26, 27}; return true;  // plunge, successive plunge
+    case 9: *v = {33, 32}; return true;   // longitudinal
+    case 18:
+    case 50: *v = {4, 2}; return true;    // plunge touch-in
+    case 19: *v = {10, 9}; return true;   // longitudinal touch-in
+    case 65: *v = {35, 34}; return true;  // positions
     default: return false;
   }
 }
 
 bool IsParameterView(uint8_t m) {
   switch (m) {
-    case 26: case 33: case 28: case 31: case 15: case 14: case 4: case 10: case 35: case 38:
-      return true;
+    case 26:
+    case 33:
+    case 28:
+    case 31:
+    case 15:
+    case 14:
+    case 4:
+    case 10:
+    case 35:
+    case 38: return true;
     default: return false;
   }
 }
@@ -290,7 +300,7 @@ struct EditRow {
   int32_t lo, hi, step;
   bool canReset;
   int32_t reset;
-  uint8_t mult;    // hand-wheel multiplier the screen shows (0 none)
+  uint8_t mult;  // hand-wheel multiplier the screen shows (0 none)
 };
 
 #define D1(f) 1, static_cast<uint8_t>(offsetof(data1, f))
@@ -399,7 +409,8 @@ struct Rows {
 };
 
 Rows RowsOf(uint8_t mode) {
-#define R(t) Rows{t, static_cast<int>(sizeof t / sizeof t[0])}
+#define R(t) \
+  Rows { t, static_cast<int>(sizeof t / sizeof t[0]) }
   switch (mode) {
     case 26: return R(kRowsB1);
     case 33: return R(kRowsB2);
@@ -481,8 +492,8 @@ void ChangeRow(SimController* c, const EditRow& r, int detents, int mult) {
 // [SECTION] Set-up mode and machine parameters --------------------------------
 
 // The set-up menu as the wheel walks it (DATA3.PROGRAM values in row order).
-const uint8_t kSetupMenu[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                              12, 13, 15, 16, 21, 22, 23, 30, 31, 32};
+const uint8_t kSetupMenu[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                              11, 12, 13, 15, 16, 21, 22, 23, 30, 31, 32};
 constexpr uint8_t kSetupParameters = 32;
 
 enum class PKind : uint8_t { None, U8, S8, Flag, Fix3, Range2, Type };
@@ -493,24 +504,26 @@ struct MachineParam {
 };
 
 // P1..P59 by number (entry 0 unused).
+// clang-format off
 const MachineParam kMachineParams[60] = {
-    {0, PKind::None},
-    {0, PKind::U8},    {1, PKind::U8},    {2, PKind::U8},    {3, PKind::S8},    // P1..P4
-    {4, PKind::S8},    {6, PKind::U8},    {7, PKind::U8},    {5, PKind::U8},    // P5..P8
-    {12, PKind::U8},   {13, PKind::S8},   {14, PKind::S8},   {16, PKind::U8},   // P9..P12
-    {17, PKind::U8},   {15, PKind::U8},   {22, PKind::U8},   {23, PKind::U8},   // P13..P16
-    {24, PKind::Flag}, {25, PKind::U8},   {26, PKind::Flag}, {27, PKind::Fix3}, // P17..P20
-    {30, PKind::Fix3}, {33, PKind::U8},   {34, PKind::U8},   {35, PKind::Fix3}, // P21..P24
-    {38, PKind::Flag}, {0, PKind::None},  {0, PKind::None},  {41, PKind::U8},   // P25..P28
-    {42, PKind::U8},   {0, PKind::None},  {0, PKind::None},  {48, PKind::Flag}, // P29..P32
-    {49, PKind::Flag}, {50, PKind::U8},   {51, PKind::Range2}, {0, PKind::None}, // P33..P36
-    {53, PKind::Flag}, {0, PKind::None},  {55, PKind::U8},   {0, PKind::None},  // P37..P40
-    {0, PKind::None},  {0, PKind::None},  {0, PKind::None},  {0, PKind::None},  // P41..P44
-    {0, PKind::None},  {0, PKind::None},  {0, PKind::None},  {64, PKind::Type}, // P45..P48
-    {65, PKind::Type}, {66, PKind::Type}, {67, PKind::Type}, {68, PKind::Type}, // P49..P52
-    {69, PKind::Type}, {70, PKind::Type}, {71, PKind::Type}, {72, PKind::Type}, // P53..P56
-    {73, PKind::Type}, {0, PKind::None},  {0, PKind::None},                      // P57..P59
+    {0, PKind::None},                                                            // no P0
+    {0, PKind::U8},    {1, PKind::U8},    {2, PKind::U8},      {3, PKind::S8},    // P1..P4
+    {4, PKind::S8},    {6, PKind::U8},    {7, PKind::U8},      {5, PKind::U8},    // P5..P8
+    {12, PKind::U8},   {13, PKind::S8},   {14, PKind::S8},     {16, PKind::U8},   // P9..P12
+    {17, PKind::U8},   {15, PKind::U8},   {22, PKind::U8},     {23, PKind::U8},   // P13..P16
+    {24, PKind::Flag}, {25, PKind::U8},   {26, PKind::Flag},   {27, PKind::Fix3}, // P17..P20
+    {30, PKind::Fix3}, {33, PKind::U8},   {34, PKind::U8},     {35, PKind::Fix3}, // P21..P24
+    {38, PKind::Flag}, {0, PKind::None},  {0, PKind::None},    {41, PKind::U8},   // P25..P28
+    {42, PKind::U8},   {0, PKind::None},  {0, PKind::None},    {48, PKind::Flag}, // P29..P32
+    {49, PKind::Flag}, {50, PKind::U8},   {51, PKind::Range2}, {0, PKind::None},  // P33..P36
+    {53, PKind::Flag}, {0, PKind::None},  {55, PKind::U8},     {0, PKind::None},  // P37..P40
+    {0, PKind::None},  {0, PKind::None},  {0, PKind::None},    {0, PKind::None},  // P41..P44
+    {0, PKind::None},  {0, PKind::None},  {0, PKind::None},    {64, PKind::Type}, // P45..P48
+    {65, PKind::Type}, {66, PKind::Type}, {67, PKind::Type},   {68, PKind::Type}, // P49..P52
+    {69, PKind::Type}, {70, PKind::Type}, {71, PKind::Type},   {72, PKind::Type}, // P53..P56
+    {73, PKind::Type}, {0, PKind::None},  {0, PKind::None},                       // P57..P59
 };
+// clang-format on
 
 void ChangeMachineParam(SimController* c, uint8_t number, int detents, int mult) {
   if (number < 1 || number > 59) return;
@@ -518,14 +531,20 @@ void ChangeMachineParam(SimController* c, uint8_t number, int detents, int mult)
   uint8_t* b = EE(c) + p.offset;
   switch (p.kind) {
     case PKind::None: return;
-    case PKind::U8: *b = static_cast<uint8_t>(Bounded(c, int64_t{*b} + detents * mult, 0, 255)); return;
+    case PKind::U8:
+      *b = static_cast<uint8_t>(Bounded(c, int64_t{*b} + detents * mult, 0, 255));
+      return;
     case PKind::S8:
       *b = static_cast<uint8_t>(
           Bounded(c, int64_t{static_cast<int8_t>(*b)} + detents * mult, -128, 127));
       return;
-    case PKind::Flag: *b = static_cast<uint8_t>(Bounded(c, int64_t{*b != 0} + detents, 0, 1)); return;
+    case PKind::Flag:
+      *b = static_cast<uint8_t>(Bounded(c, int64_t{*b != 0} + detents, 0, 1));
+      return;
     case PKind::Range2: *b = static_cast<uint8_t>(Bounded(c, int64_t{*b} + detents, 0, 2)); return;
-    case PKind::Fix3: Put3(b, Bounded(c, int64_t{Get3(b)} + int64_t{detents} * 100 * mult, 0, kLen)); return;
+    case PKind::Fix3:
+      Put3(b, Bounded(c, int64_t{Get3(b)} + int64_t{detents} * 100 * mult, 0, kLen));
+      return;
     case PKind::Type: {
       const uint8_t was = *b;
       *b = StepCode(c, kProgramCodes, sizeof kProgramCodes, *b, detents);
@@ -696,8 +715,10 @@ void BuildCycle(SimController* c, uint8_t view) {
   cy.view = view;
   const data1& d = c->r.d1;
   switch (view) {
-    case 27: case 2: BuildPlunge(c, &cy); break;
-    case 32: case 9: BuildLongitudinal(c, &cy); break;
+    case 27:
+    case 2: BuildPlunge(c, &cy); break;
+    case 32:
+    case 9: BuildLongitudinal(c, &cy); break;
     case 21:  // "P": one feed and the spark-out in zero
       Add(&cy, Feed(2, 0));
       Add(&cy, Dwell(4, d.T1));
@@ -865,7 +886,8 @@ void StepCycle(SimController* c, int32_t ms) {
     case PhaseKind::ShiftZ: {
       cy.t = std::min<int32_t>(p.ms, cy.t + scaled);
       const int64_t f = cy.t, total = std::max<int32_t>(1, p.ms);
-      if (p.kind == PhaseKind::Feed) SetX(c, cy.xFrom + static_cast<int32_t>((p.x - cy.xFrom) * f / total));
+      if (p.kind == PhaseKind::Feed)
+        SetX(c, cy.xFrom + static_cast<int32_t>((p.x - cy.xFrom) * f / total));
       if (p.kind == PhaseKind::ShiftZ) SetZ(c, cy.zFrom + static_cast<int32_t>(p.x * f / total));
       if (p.kind == PhaseKind::Return) {
         SetX(c, cy.xFrom + static_cast<int32_t>((WspX(c) - cy.xFrom) * f / total));
@@ -887,9 +909,7 @@ void StepCycle(SimController* c, int32_t ms) {
       if (cy.left == 0) NextPhase(c);
       return;
     case PhaseKind::Strokes:
-    case PhaseKind::Passes:
-      StepStrokes(c, p, ms, scaled);
-      return;
+    case PhaseKind::Passes: StepStrokes(c, p, ms, scaled); return;
   }
 }
 
@@ -1020,8 +1040,10 @@ void RunningViewKey(SimController* c, uint8_t key) {
   switch (key) {
     case kKeyF1:
       if ((d.TLAC & kTlacOffs) && HasOffsetKey(d.REZIM)) {
-        if (d.TLAC & kTlacSet) d.TLAC &= static_cast<uint8_t>(~(kTlacSet | kTlacOffs));
-        else d.TLAC |= kTlacSet;  // "SET OFFS": the wheel corrects the offset
+        if (d.TLAC & kTlacSet)
+          d.TLAC &= static_cast<uint8_t>(~(kTlacSet | kTlacOffs));
+        else
+          d.TLAC |= kTlacSet;  // "SET OFFS": the wheel corrects the offset
       } else {
         StartMove(c, WspX(c), WspZ(c), MoveThen::AskGo);  // "GO TO WSP"
       }
@@ -1050,8 +1072,10 @@ void SetupKey(SimController* c, uint8_t key) {
         d.TLAC |= kTlacSet;  // "Enter password: "
       } else {
         d.TLAC &= static_cast<uint8_t>(~kTlacSet);
-        if (c->dialled == kPassword) d.PARAMETR = 1;  // into the machine parameters
-        else Flash(c, kWarnWrongPassword);
+        if (c->dialled == kPassword)
+          d.PARAMETR = 1;  // into the machine parameters
+        else
+          Flash(c, kWarnWrongPassword);
       }
     } else if (p == kSetupParameters) {
       if (kMachineParams[d.PARAMETR].kind != PKind::None) ToggleSet(c);
@@ -1106,12 +1130,16 @@ void ModeKey(SimController* c, uint8_t key) {
   } else if (m == 1) {
     if (key == kKeyF1 && !c->cycle.running) StartCycle(c, 1);  // "GO TO DIA"
     if (key == kKeyF2) {
-      if (d.TLAC & kTlacZ) Put3(d.ZOSA, 0);
-      else Put3(d.XOSA, 0);  // "RES DIA": here is the dressing position
+      if (d.TLAC & kTlacZ)
+        Put3(d.ZOSA, 0);
+      else
+        Put3(d.XOSA, 0);  // "RES DIA": here is the dressing position
     }
     if (key == kKeyF3 && !c->cycle.running) {
-      if (d.VAR[2] == 0) EnterMode(c, 38);  // linear: the dressing data
-      else ToggleSet(c);
+      if (d.VAR[2] == 0)
+        EnterMode(c, 38);  // linear: the dressing data
+      else
+        ToggleSet(c);
     }
     if (key == kKeyF4) FlipAxis(c);
   } else if (m == 3) {
@@ -1126,8 +1154,8 @@ void ModeKey(SimController* c, uint8_t key) {
     }
   } else if (m == 30) {
     if (key == kKeyF1) StartMove(c, WspX(c), WspZ(c), MoveThen::Nothing);  // "WSP"
-    if (key == kKeyF2) Put3(d.XOSA, 0);                                     // "RES"
-    if (key == kKeyF3) c->touchMs = 1;                                      // "SET": measure
+    if (key == kKeyF2) Put3(d.XOSA, 0);                                    // "RES"
+    if (key == kKeyF3) c->touchMs = 1;                                     // "SET": measure
   } else if (m == 12 && (key == kKeyF2 || (key == kKeyF1 && d.ERROD == kWarnChangedWheel))) {
     d.ERROD = 0;  // a prompt a scenario put up: answered
     EnterRole(c);
@@ -1180,7 +1208,15 @@ bool ProgramViews(uint8_t program, const uint8_t* eeprom, uint8_t* param, uint8_
 
 bool IsRunningView(uint8_t m) {
   switch (m) {
-    case 27: case 32: case 21: case 6: case 13: case 16: case 2: case 9: case 34: return true;
+    case 27:
+    case 32:
+    case 21:
+    case 6:
+    case 13:
+    case 16:
+    case 2:
+    case 9:
+    case 34: return true;
     default: return false;
   }
 }
@@ -1191,11 +1227,10 @@ void ControllerInit(SimController* c) {
 
   // Machine parameters.
   uint8_t* e = r.d2.EEPROM;
-  const uint8_t bytes[][2] = {{0, 10}, {1, 10}, {2, 60}, {3, 0xFB}, {4, 2},   {5, 200},
-                              {6, 20}, {7, 25}, {12, 55}, {13, 0xFD}, {14, 1}, {15, 180},
-                              {16, 20}, {17, 25}, {22, 1}, {23, 128}, {24, 0}, {25, 1},
-                              {26, 1}, {33, 1}, {34, 4}, {38, 0}, {41, 1}, {42, 2},
-                              {49, 1}, {51, 2}, {53, 1}};
+  const uint8_t bytes[][2] = {
+      {0, 10},    {1, 10}, {2, 60},   {3, 0xFB}, {4, 2},   {5, 200}, {6, 20},   {7, 25}, {12, 55},
+      {13, 0xFD}, {14, 1}, {15, 180}, {16, 20},  {17, 25}, {22, 1},  {23, 128}, {24, 0}, {25, 1},
+      {26, 1},    {33, 1}, {34, 4},   {38, 0},   {41, 1},  {42, 2},  {49, 1},   {51, 2}, {53, 1}};
   for (const auto& b : bytes) e[b[0]] = b[1];
   Put3(e + 27, 300000);  // P20 minimum wheel diameter
   Put3(e + 30, 500000);  // P21 maximum
@@ -1292,7 +1327,7 @@ void ControllerInit(SimController* c) {
 }
 
 void ControllerPanel(SimController* c, const PanelMsg& m) {
-  c->lastMsg[0] = m.kind == PanelKind::State ? kMsgState
+  c->lastMsg[0] = m.kind == PanelKind::State     ? kMsgState
                   : m.kind == PanelKind::KeyDown ? kMsgKeyDown
                                                  : kMsgKeyUp;
   c->lastMsg[1] = m.value;

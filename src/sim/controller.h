@@ -45,10 +45,10 @@ struct SimPhase {
   int32_t x = 0;
   int32_t incL = 0, incR = 0;  // infeed at the left and the right reversal point
   uint8_t count = 0;
-  uint8_t tch = 0xFF;          // TCH_STAV during the phase; 0xFF = the count
+  uint8_t tch = 0xFF;  // TCH_STAV during the phase; 0xFF = the count
   uint16_t ms = 0;
-  bool dressing = false;       // strokes between the dressing reversal points
-  bool steadyMarks = false;    // strokes mark the target reversal point steady (A program)
+  bool dressing = false;     // strokes between the dressing reversal points
+  bool steadyMarks = false;  // strokes mark the target reversal point steady (A program)
 };
 
 constexpr int kMaxPhases = 64;
@@ -58,13 +58,13 @@ struct SimCycle {
   uint8_t view = 0;  // mode code of the running view
   SimPhase ph[kMaxPhases];
   uint8_t n = 0, i = 0;
-  int32_t t = 0;            // ms into the phase (override-scaled for motion)
+  int32_t t = 0;  // ms into the phase (override-scaled for motion)
   int32_t xFrom = 0, zFrom = 0;
-  int8_t dir = 1;           // table: +1 towards the left reversal point, -1 towards the right
-  int32_t revMs = 0;        // dwell left at a reversal point
-  int32_t unitMs = 0;       // into the current dwell unit
-  uint8_t left = 0;         // dwell count or passes left
-  bool last = false;        // strokes: target reached, phase ends at this reversal
+  int8_t dir = 1;      // table: +1 towards the left reversal point, -1 towards the right
+  int32_t revMs = 0;   // dwell left at a reversal point
+  int32_t unitMs = 0;  // into the current dwell unit
+  uint8_t left = 0;    // dwell count or passes left
+  bool last = false;   // strokes: target reached, phase ends at this reversal
 };
 
 enum class MoveThen : uint8_t { Nothing, AskGo, TouchFound };
@@ -79,24 +79,24 @@ struct SimMove {
 struct SimController {
   SimRecords r{};
 
-  uint8_t prep = 0;      // switch position last reported
-  bool held[4] = {};     // by key index
+  uint8_t prep = 0;   // switch position last reported
+  bool held[4] = {};  // by key index
   SimPower power = SimPower::Prompt;
   SimRole role = SimRole::Hand;
 
-  uint8_t current = 0;   // current program (0..9, A, P, K/K, group)
-  uint8_t image = 0;     // program whose data1 image is in r.d1
+  uint8_t current = 0;  // current program (0..9, A, P, K/K, group)
+  uint8_t image = 0;    // program whose data1 image is in r.d1
   data1 programs[kProgramImages]{};
 
   // Set-up values shown in DATA3.VAR.
   int32_t wheelDia = 400000, wheelWidth = 50000, cosValue = 9876, dialled = 0;
   uint8_t wheelSpeed = 35;
-  int32_t countMs = 0;   // modes 5 and 11: time into the count
+  int32_t countMs = 0;  // modes 5 and 11: time into the count
 
-  uint8_t goView = 0;    // mode 29 starts the cycle of this running view
+  uint8_t goView = 0;  // mode 29 starts the cycle of this running view
   SimMove move;
   SimCycle cycle;
-  int32_t touchMs = 0;   // touch-in: time in the current step
+  int32_t touchMs = 0;  // touch-in: time in the current step
 
   // Messages: the model writes ERROD, BITY bit 0 and the LCD lines only when
   // what it wants shown changes, so a scenario's own value stays until then.

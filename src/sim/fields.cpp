@@ -3,33 +3,33 @@
 #include <charconv>
 #include <cstring>
 
-#define F(rec, no, field) {"DATA" #no "." #field, no, offsetof(rec, field), sizeof(rec::field)}
+#define F(rec, no, field) \
+  { "DATA" #no "." #field, no, offsetof(rec, field), sizeof(rec::field) }
 
 const SimField kSimFields[] = {
-    F(data1, 1, OSA),     F(data1, 1, UCP),      F(data1, 1, X0),       F(data1, 1, T1),
-    F(data1, 1, T2),      F(data1, 1, FV),       F(data1, 1, T3),       F(data1, 1, PD),
-    F(data1, 1, F1),      F(data1, 1, F2),       F(data1, 1, F3),       F(data1, 1, F4),
-    F(data1, 1, X1),      F(data1, 1, X2),       F(data1, 1, T4),       F(data1, 1, X3),
-    F(data1, 1, REC),     F(data1, 1, UVR),      F(data1, 1, AXIA),     F(data1, 1, ORZ1),
-    F(data1, 1, ORZ2),    F(data1, 1, ORZ3),     F(data1, 1, OOT1),     F(data1, 1, OOT2),
-    F(data1, 1, OOT3),    F(data1, 1, LUNP2),    F(data1, 1, OFFS),     F(data1, 1, XSAC),
-    F(data2, 2, EEPROM),
-    F(data3, 3, ZOSX),    F(data3, 3, XOSX),     F(data3, 3, LKON),     F(data3, 3, PKON),
-    F(data3, 3, HYDR),    F(data3, 3, LUSTUL),   F(data3, 3, PUSTUL),   F(data3, 3, LUOROV),
-    F(data3, 3, PUOROV),  F(data3, 3, UCTAX),    F(data3, 3, XABS),     F(data3, 3, VABS),
-    F(data3, 3, OVRD),    F(data3, 3, ERROD),    F(data3, 3, REZIM),    F(data3, 3, PROGRAM),
-    F(data3, 3, TCH_STAV), F(data3, 3, AUT_STAV), F(data3, 3, PARAMETR), F(data3, 3, ZSTAV),
-    F(data3, 3, XOSA),    F(data3, 3, ZOSA),     F(data3, 3, TLAC),     F(data3, 3, BITY),
-    F(data3, 3, TYP_PGM), F(data3, 3, UVRATE),   F(data3, 3, TIMEUVL),  F(data3, 3, TIMEUVP),
-    F(data3, 3, VAR),     F(data3, 3, LCD1),     F(data3, 3, LCD2),
-    F(data4, 4, XRAM),    F(data4, 4, HRDL),     F(data4, 4, PHRDL),    F(data4, 4, THRDL),
-    F(data4, 4, B_POINT), F(data4, 4, SPEED_HRDL), F(data4, 4, DAP),
-    F(data5, 5, XRAM),    F(data5, 5, ABI),      F(data5, 5, KAUD),     F(data5, 5, NXD),
-    F(data5, 5, NXK),     F(data5, 5, ABI1),     F(data5, 5, KAUD1),    F(data5, 5, NXD1),
-    F(data5, 5, ABI2),    F(data5, 5, KAUD2),    F(data5, 5, NXD2),     F(data5, 5, BACK_O),
-    F(data5, 5, ABT),     F(data5, 5, DUMMY),
-    F(data6, 6, KOLEC),   F(data6, 6, OSAZ),     F(data6, 6, SERIAL),   F(data6, 6, KOTOUC),
-    F(data6, 6, ZPUVR),   F(data6, 6, PX_MER),   F(data6, 6, AX_MER),   F(data6, 6, XPALCE),
+    F(data1, 1, OSA),     F(data1, 1, UCP),        F(data1, 1, X0),       F(data1, 1, T1),
+    F(data1, 1, T2),      F(data1, 1, FV),         F(data1, 1, T3),       F(data1, 1, PD),
+    F(data1, 1, F1),      F(data1, 1, F2),         F(data1, 1, F3),       F(data1, 1, F4),
+    F(data1, 1, X1),      F(data1, 1, X2),         F(data1, 1, T4),       F(data1, 1, X3),
+    F(data1, 1, REC),     F(data1, 1, UVR),        F(data1, 1, AXIA),     F(data1, 1, ORZ1),
+    F(data1, 1, ORZ2),    F(data1, 1, ORZ3),       F(data1, 1, OOT1),     F(data1, 1, OOT2),
+    F(data1, 1, OOT3),    F(data1, 1, LUNP2),      F(data1, 1, OFFS),     F(data1, 1, XSAC),
+    F(data2, 2, EEPROM),  F(data3, 3, ZOSX),       F(data3, 3, XOSX),     F(data3, 3, LKON),
+    F(data3, 3, PKON),    F(data3, 3, HYDR),       F(data3, 3, LUSTUL),   F(data3, 3, PUSTUL),
+    F(data3, 3, LUOROV),  F(data3, 3, PUOROV),     F(data3, 3, UCTAX),    F(data3, 3, XABS),
+    F(data3, 3, VABS),    F(data3, 3, OVRD),       F(data3, 3, ERROD),    F(data3, 3, REZIM),
+    F(data3, 3, PROGRAM), F(data3, 3, TCH_STAV),   F(data3, 3, AUT_STAV), F(data3, 3, PARAMETR),
+    F(data3, 3, ZSTAV),   F(data3, 3, XOSA),       F(data3, 3, ZOSA),     F(data3, 3, TLAC),
+    F(data3, 3, BITY),    F(data3, 3, TYP_PGM),    F(data3, 3, UVRATE),   F(data3, 3, TIMEUVL),
+    F(data3, 3, TIMEUVP), F(data3, 3, VAR),        F(data3, 3, LCD1),     F(data3, 3, LCD2),
+    F(data4, 4, XRAM),    F(data4, 4, HRDL),       F(data4, 4, PHRDL),    F(data4, 4, THRDL),
+    F(data4, 4, B_POINT), F(data4, 4, SPEED_HRDL), F(data4, 4, DAP),      F(data5, 5, XRAM),
+    F(data5, 5, ABI),     F(data5, 5, KAUD),       F(data5, 5, NXD),      F(data5, 5, NXK),
+    F(data5, 5, ABI1),    F(data5, 5, KAUD1),      F(data5, 5, NXD1),     F(data5, 5, ABI2),
+    F(data5, 5, KAUD2),   F(data5, 5, NXD2),       F(data5, 5, BACK_O),   F(data5, 5, ABT),
+    F(data5, 5, DUMMY),   F(data6, 6, KOLEC),      F(data6, 6, OSAZ),     F(data6, 6, SERIAL),
+    F(data6, 6, KOTOUC),  F(data6, 6, ZPUVR),      F(data6, 6, PX_MER),   F(data6, 6, AX_MER),
+    F(data6, 6, XPALCE),
 };
 #undef F
 

@@ -38,9 +38,7 @@ size_t FramePayload(const SimRecords& r, uint8_t type, uint8_t* out) {
     case 'V': first = 2; break;
     case 'W': first = 4; break;
     case 'X': first = 5; break;
-    case 'Y':
-      std::memcpy(out, &r.d6, sizeof r.d6);
-      return sizeof r.d6;
+    case 'Y': std::memcpy(out, &r.d6, sizeof r.d6); return sizeof r.d6;
     default: return 0;  // 'Z' carries nothing
   }
   const size_t n = LEN[first - 1];
@@ -58,10 +56,11 @@ size_t RecordFrame(const SimRecords& r, uint8_t type, uint8_t* out) {
 
 StatusFrames StatusFramesFor(uint8_t rezim) {
   switch (rezim) {
-    case 3: return {'V', 'U'};        // machine parameters; the menu shows program values
-    case 1: return {'X', 'U'};        // dressing data; the K/K list shows program values
-    case 38: return {'X', 0};         // dressing parameters
-    case 14: case 16: return {'W', 0};  // group grinding
+    case 3: return {'V', 'U'};  // machine parameters; the menu shows program values
+    case 1: return {'X', 'U'};  // dressing data; the K/K list shows program values
+    case 38: return {'X', 0};   // dressing parameters
+    case 14:
+    case 16: return {'W', 0};  // group grinding
     default: return {'U', 0};
   }
 }

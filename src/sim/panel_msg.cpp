@@ -24,7 +24,7 @@ bool PanelFeed(PanelParser* p, uint8_t byte, PanelMsg* out) {
   }
   p->pending = 0;
   out->value = byte;
-  out->kind = first == kMsgState ? PanelKind::State
+  out->kind = first == kMsgState     ? PanelKind::State
               : first == kMsgKeyDown ? PanelKind::KeyDown
                                      : PanelKind::KeyUp;
   return true;

@@ -9,8 +9,10 @@ namespace {
 // [SECTION] Parsing ------------------------------------------------------------
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -47,7 +49,8 @@ bool Number(std::string_view w, int64_t lo, int64_t hi, int64_t* v) {
   }
   uint64_t u = 0;
   auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), u, base);
-  if (w.empty() || ec != std::errc() || p != w.data() + w.size() || u > (uint64_t{1} << 40)) return false;
+  if (w.empty() || ec != std::errc() || p != w.data() + w.size() || u > (uint64_t{1} << 40))
+    return false;
   *v = neg ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
   return *v >= lo && *v <= hi;
 }
@@ -140,10 +143,14 @@ bool ParseLine(std::string_view body, ScenarioStep* st, std::string* why) {
   } else if (verb == "mode") {
     const std::string_view m = Word(&rest);
     st->kind = StepKind::Mode;
-    if (m == "auto") st->mode = SimMode::Auto;
-    else if (m == "run") st->mode = SimMode::Run;
-    else if (m == "hold") st->mode = SimMode::Hold;
-    else if (m == "quiet") st->mode = SimMode::Quiet;
+    if (m == "auto")
+      st->mode = SimMode::Auto;
+    else if (m == "run")
+      st->mode = SimMode::Run;
+    else if (m == "hold")
+      st->mode = SimMode::Hold;
+    else if (m == "quiet")
+      st->mode = SimMode::Quiet;
     else {
       *why = "modes are auto, run, hold and quiet";
       return false;
@@ -160,7 +167,8 @@ bool ParseLine(std::string_view body, ScenarioStep* st, std::string* why) {
       while (!rest.empty()) {
         int64_t b;
         std::string_view hex = Word(&rest);
-        if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex.remove_prefix(2);
+        if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
+          hex.remove_prefix(2);
         auto [p, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), b, 16);
         if (hex.empty() || ec != std::errc() || p != hex.data() + hex.size() || b < 0 || b > 255) {
           *why = "raw bytes are hexadecimal, 00..FF";
@@ -228,7 +236,8 @@ void Execute(const ScenarioStep& st, SimSession* s) {
     case StepKind::Reset: ControllerInit(&s->ctl); break;
     case StepKind::Mode: s->mode = st.mode; break;
     case StepKind::Set:
-      std::memcpy(RecordBytes(&s->ctl.r, st.field.record) + st.field.offset, st.value, st.field.width);
+      std::memcpy(RecordBytes(&s->ctl.r, st.field.record) + st.field.offset, st.value,
+                  st.field.width);
       break;
     case StepKind::Send: SessionSendFrame(s, st.frame); break;
     case StepKind::SendRaw: s->out.insert(s->out.end(), st.raw.begin(), st.raw.end()); break;

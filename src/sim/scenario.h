@@ -34,21 +34,30 @@ constexpr uint32_t kExpectDefaultMs = 5000;
 constexpr uint32_t kScenarioMaxMs = 3600000;
 
 enum class StepKind : uint8_t {
-  Reset, Mode, Set, Send, SendRaw, Wait, Panel, Wheel, ExpectMsg, ExpectField,
+  Reset,
+  Mode,
+  Set,
+  Send,
+  SendRaw,
+  Wait,
+  Panel,
+  Wheel,
+  ExpectMsg,
+  ExpectField,
 };
 
 struct ScenarioStep {
   StepKind kind = StepKind::Reset;
   int line = 0;
-  std::string text;             // the line as written, for reports
+  std::string text;  // the line as written, for reports
   SimMode mode = SimMode::Auto;
   FieldRef field;
-  uint8_t value[16] = {};       // Set, ExpectField: the encoded bytes
-  uint8_t frame = 0;            // Send
-  std::vector<uint8_t> raw;     // SendRaw
-  uint32_t ms = 0;              // Wait; the deadline of an expectation
-  PanelMsg msg{};               // Panel, ExpectMsg
-  int detents = 0;              // Wheel
+  uint8_t value[16] = {};    // Set, ExpectField: the encoded bytes
+  uint8_t frame = 0;         // Send
+  std::vector<uint8_t> raw;  // SendRaw
+  uint32_t ms = 0;           // Wait; the deadline of an expectation
+  PanelMsg msg{};            // Panel, ExpectMsg
+  int detents = 0;           // Wheel
 };
 
 struct Scenario {
@@ -62,9 +71,9 @@ bool ParseScenario(std::string_view text, Scenario* out, std::string* error);
 enum class RunState : uint8_t { Running, Passed, Failed };
 
 struct ScenarioRun {
-  size_t pc = 0;          // the step being played
-  uint32_t elapsed = 0;   // ms spent in it (Wait and expectations)
-  std::string failure;    // "line N: TEXT: why" once Failed
+  size_t pc = 0;         // the step being played
+  uint32_t elapsed = 0;  // ms spent in it (Wait and expectations)
+  std::string failure;   // "line N: TEXT: why" once Failed
 };
 
 // Plays on for `ms` of session time (0: only what is due now), stepping the

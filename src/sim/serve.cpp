@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kMaxSleepMs = 250;   // the loop looks around at least this often
-constexpr uint64_t kMaxStepMs = 1000;   // a stalled process does not jump the model far
+constexpr uint32_t kMaxSleepMs = 250;  // the loop looks around at least this often
+constexpr uint64_t kMaxStepMs = 1000;  // a stalled process does not jump the model far
 
 }  // namespace
 

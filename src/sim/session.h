@@ -17,9 +17,9 @@
 #include "sim/controller.h"
 #include "sim/panel_msg.h"
 
-constexpr int32_t kStatusPeriodMs = 40;    // 25 status frames a second
+constexpr int32_t kStatusPeriodMs = 40;  // 25 status frames a second
 constexpr int32_t kConfigPeriodMs = 2000;
-constexpr uint32_t kSimQuantumMs = 10;     // the model runs in steps of at most this
+constexpr uint32_t kSimQuantumMs = 10;  // the model runs in steps of at most this
 constexpr size_t kInboxMax = 1024;
 
 enum class SimMode : uint8_t {
@@ -35,9 +35,9 @@ struct SimSession {
   SimMode mode = SimMode::Auto;
   int32_t statusDueMs = 0;
   int32_t configDueMs = 0;
-  bool secondNext = false;        // the mode's two status frame types alternate
-  std::deque<PanelMsg> inbox;     // received messages, oldest first, for scenarios
-  std::vector<uint8_t> out;       // bytes waiting to be written
+  bool secondNext = false;     // the mode's two status frame types alternate
+  std::deque<PanelMsg> inbox;  // received messages, oldest first, for scenarios
+  std::vector<uint8_t> out;    // bytes waiting to be written
 };
 
 void SessionInit(SimSession* s, SimMode mode);  // a controller just switched on

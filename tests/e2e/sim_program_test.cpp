@@ -139,7 +139,8 @@ std::vector<Frame> ReadFrames(int fd, Want want) {
         ++i;
         continue;
       }
-      frames.push_back({b[i + 1], std::vector<uint8_t>(b.begin() + i + 3, b.begin() + i + 3 + len)});
+      frames.push_back(
+          {b[i + 1], std::vector<uint8_t>(b.begin() + i + 3, b.begin() + i + 3 + len)});
       i += len + 4;
       if (want(frames)) return frames;
     }
@@ -191,7 +192,8 @@ TEST(SimProgram, ServesItsPtyAndAnswersThePanel) {
   EXPECT_EQ(Status(frames[1], kErrod), 100);
 
   Send(fd, {0x0F, 0x05, 'l', 0x03, 'L', 0x03});  // switch at 4, GO
-  frames = ReadFrames(fd, [](auto& f) { return f.back().type == 'U' && Status(f.back(), kErrod) == 115; });
+  frames = ReadFrames(
+      fd, [](auto& f) { return f.back().type == 'U' && Status(f.back(), kErrod) == 115; });
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(Status(frames.back(), kErrod), 115);
   Send(fd, {'l', 0x00, 'L', 0x00});  // ANO: set-up, the machine parameters in 'V' frames
@@ -321,7 +323,8 @@ TEST(SimProgram, DrivesATtyAndHoldsItExclusively) {
   Kill(&second);
 
   Send(master, {0x0F, 0x01, 'l', 0x03});
-  frames = ReadFrames(master, [](auto& f) { return f.back().type == 'U' && Status(f.back(), kErrod) == 115; });
+  frames = ReadFrames(
+      master, [](auto& f) { return f.back().type == 'U' && Status(f.back(), kErrod) == 115; });
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(Status(frames.back(), kErrod), 115);
 

@@ -37,8 +37,8 @@ struct PositionCase {
 };
 
 TEST(SimController, SwitchPositionsChooseTheModes) {
-  const PositionCase cases[] = {{0, 0, 0},   {1, 1, 3},   {2, 27, 26}, {3, 26, 27},
-                                {4, 3, 1},   {5, 22, 22}, {6, 30, 30}};
+  const PositionCase cases[] = {{0, 0, 0}, {1, 1, 3},   {2, 27, 26}, {3, 26, 27},
+                                {4, 3, 1}, {5, 22, 22}, {6, 30, 30}};
   for (uint8_t p19 : {1, 0}) {
     SimController c;
     ReadyController(&c);
@@ -58,8 +58,8 @@ struct ProgramCase {
 
 TEST(SimController, ProgramTypesChooseTheViews) {
   const ProgramCase cases[] = {
-      {0, 26, 27},  {1, 33, 32},  {2, 4, 2},    {3, 10, 9},   {4, 26, 27},  {5, 4, 2},
-      {6, 35, 34},  {10, 31, 6},  {11, 28, 21}, {12, 15, 13}, {13, 14, 16},
+      {0, 26, 27}, {1, 33, 32}, {2, 4, 2},    {3, 10, 9},   {4, 26, 27},  {5, 4, 2},
+      {6, 35, 34}, {10, 31, 6}, {11, 28, 21}, {12, 15, 13}, {13, 14, 16},
   };
   for (const auto& k : cases) {
     SimController c;
@@ -99,7 +99,7 @@ TEST(SimController, PowerOnPromptsAnsweredWithGo) {
   Key(&c, kKeyF2);  // GO
   EXPECT_EQ(c.r.d3.REZIM, 12);
   EXPECT_EQ(c.r.d3.ERROD, 115);  // machine parameter P35 = 2: changed wheel?
-  Key(&c, kKeyF2);  // NE
+  Key(&c, kKeyF2);               // NE
   EXPECT_EQ(c.r.d3.ERROD, 0);
   EXPECT_EQ(c.r.d3.REZIM, 26);  // the switch's position 3
 
@@ -263,7 +263,8 @@ TEST(SimController, PlungeCycleStepsThroughItsPhases) {
   for (int t = 0; t < 30000; t += 10) {
     const data3& d = c.r.d3;
     if (phases.empty() || phases.back() != d.AUT_STAV) phases.push_back(d.AUT_STAV);
-    if (d.AUT_STAV == 3 && (counts.empty() || counts.back() != d.TCH_STAV)) counts.push_back(d.TCH_STAV);
+    if (d.AUT_STAV == 3 && (counts.empty() || counts.back() != d.TCH_STAV))
+      counts.push_back(d.TCH_STAV);
     lowest = std::min(lowest, Read3(d.XOSA));
     if (!c.cycle.running) break;
     ControllerStep(&c, 10);
@@ -497,7 +498,9 @@ TEST(SimController, AnyInputKeepsTheModelSound) {
     std::vector<uint8_t> bytes;
     switch (rnd(8)) {
       case 0: bytes = {0x0F, static_cast<uint8_t>((1 + rnd(7)) | (rnd(16) << 4))}; break;
-      case 1: case 2: case 3:
+      case 1:
+      case 2:
+      case 3:
         bytes = {static_cast<uint8_t>(rnd(2) ? 'l' : 'L'), static_cast<uint8_t>(rnd(4))};
         break;
       case 4: bytes = {static_cast<uint8_t>(rnd(256))}; break;

@@ -28,7 +28,8 @@ TEST(SimFrames, EveryFrameSumsToZeroWhateverTheData) {
   uint32_t seed = 12345;
   for (int round = 0; round < 200; ++round) {
     const uint8_t n = static_cast<uint8_t>(round % 256);
-    for (int i = 0; i < n; ++i) data[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    for (int i = 0; i < n; ++i)
+      data[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     const size_t len = BuildFrame('U', data, n, out);
     ASSERT_EQ(len, size_t{n} + 4);
     uint8_t sum = 0;
@@ -104,8 +105,8 @@ std::map<uint8_t, int> CountTypes(SimSession* s, uint32_t ms) {
 
 TEST(SimFrames, StatusTypesFollowTheMode) {
   const ModeFrames cases[] = {
-      {0, "U"},   {26, "U"},  {27, "U"}, {12, "U"},  {22, "U"},  {30, "U"}, {7, "U"},
-      {3, "UV"},  {14, "W"},  {16, "W"}, {1, "UX"},  {38, "X"},  {35, "U"},
+      {0, "U"},  {26, "U"}, {27, "U"}, {12, "U"}, {22, "U"}, {30, "U"}, {7, "U"},
+      {3, "UV"}, {14, "W"}, {16, "W"}, {1, "UX"}, {38, "X"}, {35, "U"},
   };
   for (const auto& c : cases) {
     SimSession s;

@@ -20,7 +20,9 @@ std::string Parse(const std::vector<uint8_t>& bytes) {
     if (!PanelFeed(&p, b, &m)) continue;
     char one[16];
     std::snprintf(one, sizeof one, "%s%02X ",
-                  m.kind == PanelKind::State ? "S" : m.kind == PanelKind::KeyDown ? "l" : "L",
+                  m.kind == PanelKind::State     ? "S"
+                  : m.kind == PanelKind::KeyDown ? "l"
+                                                 : "L",
                   m.value);
     got += one;
   }

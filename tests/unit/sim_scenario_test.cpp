@@ -32,7 +32,10 @@ TEST(SimScenario, SetLinesEncodeByTheFieldsWidth) {
       {"set DATA5.NXD 3   # passes", 5, 35, 1, {3}},
       {"set DATA6.ZPUVR 1", 6, 4, 1, {1}},
       {"set DATA3.VAR -8388608", 3, 54, 3, {0x80, 0x00, 0x00}},
-      {"set DATA3.LCD2 \"A # B\"", 3, 73, 16,
+      {"set DATA3.LCD2 \"A # B\"",
+       3,
+       73,
+       16,
        {'A', ' ', '#', ' ', 'B', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
   };
   for (const auto& c : cases) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-const uint8_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-                          21, 22, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 38, 255};
+const uint8_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 21, 22, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 38, 255};
 
 TEST(SimTour, ShowsEveryModeWithinTwoMinutes) {
   Scenario sc;
