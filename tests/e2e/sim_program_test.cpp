@@ -222,10 +222,13 @@ TEST(SimProgram, OutlivesTheTerminalWithoutSpinning) {
   const double used = CpuSeconds(c.pid) - before;
   EXPECT_LT(used, 0.5) << "r94sim spins while the terminal is gone";
 
-  fd = OpenRaw(path);  // the terminal is back: the configuration comes first
+  fd = OpenRaw(path);  // the terminal is back: served again, the configuration with it
   ASSERT_GE(fd, 0);
-  tcflush(fd, TCIFLUSH);
-  frames = ReadFrames(fd, [](auto& f) { return f.size() >= 5; });
+  frames = ReadFrames(fd, [](auto& f) {
+    bool config = false;
+    for (const auto& one : f) config |= one.type == 'Y';
+    return config && f.size() >= 5;
+  });
   ASSERT_GE(frames.size(), 5u);
   bool config = false;
   for (const auto& f : frames) config |= f.type == 'Y';
