@@ -1,0 +1,266 @@
+#include "platform/sim_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kHungUpPollMs = 100;  // how often a hung-up pty is looked at
+constexpr int kReopenMs = 1000;     // how often a vanished tty is tried again
+constexpr int kWriteBudgetMs = 20;  // a frame the line cannot take in time is dropped
+
+std::atomic<bool> gStop{false};
+sigset_t gWaitMask;  // the mask inside ppoll: stop signals let through
+bool gSignalsCaught = false;
+
+void OnStop(int) { gStop = true; }
+
+}  // namespace
+
+struct SimPort {
+  bool pty = false;
+  std::string path;
+  int fd = -1;
+  bool linked = true;     // pty: the slave is open (or was never opened)
+  uint64_t retryAt = 0;   // tty: when to try reopening
+  bool reported = false;  // tty: the loss was told on stderr
+  bool full = false;      // the last write found the line full: do not wait on it again
+};
+
+uint64_t SimPortNowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+void SimPortCatchStopSignals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &gWaitMask);
+  sigdelset(&gWaitMask, SIGINT);
+  sigdelset(&gWaitMask, SIGTERM);
+  gSignalsCaught = true;
+}
+
+bool SimPortStopRequested() { return gStop; }
+
+namespace {
+
+// poll() that a stop signal interrupts, and only there.
+int WaitFds(pollfd* fds, nfds_t n, int timeout_ms) {
+  timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  return ppoll(fds, n, &ts, gSignalsCaught ? &gWaitMask : nullptr);
+}
+
+bool ConfigureTty(int fd, std::string* error) {
+  termios t;
+  if (tcgetattr(fd, &t) != 0) {
+    *error = std::string("not a terminal: ") + std::strerror(errno);
+    return false;
+  }
+  cfmakeraw(&t);
+  t.c_cflag |= CS8 | PARENB | CREAD | CLOCAL;
+  t.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS | CMSPAR);
+  t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, B115200);
+  cfsetospeed(&t, B115200);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    *error = std::string("cannot set the line: ") + std::strerror(errno);
+    return false;
+  }
+  tcflush(fd, TCIOFLUSH);
+  return true;
+}
+
+int OpenTty(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (ioctl(fd, TIOCEXCL) != 0 && errno == EBUSY) {
+    *error = path + ": in use by another program";
+    close(fd);
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *error = path + (errno == EWOULDBLOCK ? ": in use by another program"
+                                          : std::string(": ") + std::strerror(errno));
+    close(fd);
+    return -1;
+  }
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &lines);  // no handshake lines; a pty answers ENOTTY
+  if (!ConfigureTty(fd, error)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void Lose(SimPort* p) {
+  if (p->pty) {
+    p->linked = false;  // the master stays; the terminal may come back
+    return;
+  }
+  ioctl(p->fd, TIOCNXCL);
+  close(p->fd);
+  p->fd = -1;
+  p->retryAt = SimPortNowMs() + kReopenMs;
+  if (!p->reported) std::fprintf(stderr, "r94sim: %s is gone; trying again\n", p->path.c_str());
+  p->reported = true;
+}
+
+}  // namespace
+
+SimPort* SimPortOpenPty(std::string* slave, std::string* error) {
+  const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    *error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  char name[128];
+  if (ptsname_r(fd, name, sizeof name) != 0) {
+    *error = std::string("no pseudo-terminal name: ") + std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  // Raw on the master sets the slave's line too: no echo, no line editing,
+  // no translation of the bytes 0x0D, 0x11, 0x13 and the like.
+  termios t;
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  auto* p = new SimPort;
+  p->pty = true;
+  p->fd = fd;
+  p->path = name;
+  *slave = name;
+  return p;
+}
+
+SimPort* SimPortOpenDevice(const std::string& path, std::string* error) {
+  const int fd = OpenTty(path, error);
+  if (fd < 0) return nullptr;
+  auto* p = new SimPort;
+  p->fd = fd;
+  p->path = path;
+  return p;
+}
+
+void SimPortClose(SimPort* p) {
+  if (!p) return;
+  if (p->fd >= 0) {
+    if (!p->pty) ioctl(p->fd, TIOCNXCL);
+    close(p->fd);
+  }
+  delete p;
+}
+
+SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
+  *n = 0;
+  if (gStop) return SimPortEvent::Stop;
+  const int timeout = static_cast<int>(timeout_ms);
+  pollfd fd{p->fd, POLLIN, 0};
+
+  if (p->pty && !p->linked) {
+    // A master reports POLLHUP for as long as no slave is open: sleep, look.
+    WaitFds(nullptr, 0, std::min(timeout, kHungUpPollMs));
+    if (gStop) return SimPortEvent::Stop;
+    if (poll(&fd, 1, 0) >= 0 && !(fd.revents & POLLHUP)) {
+      p->linked = true;
+      p->full = false;
+      return SimPortEvent::Connected;
+    }
+    return SimPortEvent::Idle;
+  }
+  if (!p->pty && p->fd < 0) {
+    WaitFds(nullptr, 0, timeout);
+    if (gStop) return SimPortEvent::Stop;
+    if (SimPortNowMs() < p->retryAt) return SimPortEvent::Idle;
+    std::string error;
+    p->fd = OpenTty(p->path, &error);
+    if (p->fd < 0) {
+      p->retryAt = SimPortNowMs() + kReopenMs;
+      return SimPortEvent::Idle;
+    }
+    std::fprintf(stderr, "r94sim: %s is back\n", p->path.c_str());
+    p->reported = false;
+    p->full = false;
+    return SimPortEvent::Connected;
+  }
+
+  const int r = WaitFds(&fd, 1, timeout);
+  if (gStop) return SimPortEvent::Stop;
+  if (r <= 0) return SimPortEvent::Idle;
+  if (fd.revents & POLLIN) {
+    const ssize_t got = read(p->fd, buf, cap);
+    if (got > 0) {
+      *n = static_cast<size_t>(got);
+      return SimPortEvent::Bytes;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return SimPortEvent::Idle;
+    Lose(p);  // 0 from a tty, EIO from a pty whose slave closed
+    return SimPortEvent::Disconnected;
+  }
+  if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    Lose(p);
+    return SimPortEvent::Disconnected;
+  }
+  return SimPortEvent::Idle;
+}
+
+void SimPortWrite(SimPort* p, const uint8_t* data, size_t n) {
+  if (p->fd < 0 || (p->pty && !p->linked)) return;
+  const uint64_t until = SimPortNowMs() + kWriteBudgetMs;
+  while (n > 0) {
+    const ssize_t w = write(p->fd, data, n);
+    if (w > 0) {
+      data += w;
+      n -= static_cast<size_t>(w);
+      if (n == 0) p->full = false;
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN) {
+      Lose(p);
+      return;
+    }
+    const uint64_t now = SimPortNowMs();
+    if (p->full || now >= until) {  // nobody reads: the next frames bring the news
+      p->full = true;
+      return;
+    }
+    pollfd fd{p->fd, POLLOUT, 0};
+    WaitFds(&fd, 1, static_cast<int>(until - now));
+    if (fd.revents & (POLLHUP | POLLERR)) {
+      Lose(p);
+      return;
+    }
+  }
+}
