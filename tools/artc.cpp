@@ -35,12 +35,12 @@ constexpr int kMaxGlyphW = 16;
 constexpr int kMaxGlyphH = 24;
 
 // The images art.h declares, with their sizes in pixels.
-struct ImageSpec {
+struct ImageSize {
   const char* name;
   int w, h;
   const char* cells;  // the array bound art.h uses
 };
-constexpr ImageSpec kImages[] = {
+constexpr ImageSize kImages[] = {
     {"F1Key", 48, 49, "kKeyCells"},    {"F2Key", 48, 49, "kKeyCells"},
     {"F3Key", 48, 49, "kKeyCells"},    {"F4Key", 48, 49, "kKeyCells"},
     {"F1KeyP", 48, 49, "kKeyCells"},   {"F2KeyP", 48, 49, "kKeyCells"},
@@ -233,12 +233,12 @@ void ParseFile(State& st, const std::string& file) {
             st.logo.push_back(byte);
           }
       } else {
-        const ImageSpec* spec = nullptr;
+        const ImageSize* want = nullptr;
         for (const auto& s : kImages)
-          if (w[1] == s.name) spec = &s;
-        if (!spec) Fail(where, "unknown image " + w[1]);
-        if (iw != spec->w || ih != spec->h)
-          Fail(where, w[1] + " is " + std::to_string(spec->w) + " x " + std::to_string(spec->h));
+          if (w[1] == s.name) want = &s;
+        if (!want) Fail(where, "unknown image " + w[1]);
+        if (iw != want->w || ih != want->h)
+          Fail(where, w[1] + " is " + std::to_string(want->w) + " x " + std::to_string(want->h));
         if (st.images.count(w[1]))
           Fail(where, w[1] + " already defined at " + st.images[w[1]].source);
         const auto pix = rows(i, iw, ih, true);

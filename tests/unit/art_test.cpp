@@ -1,4 +1,5 @@
-// The compiled art against the font table and the image formats.
+// The compiled art: the codes, sizes and ink of the four fonts, the panel
+// images and the logo record.
 #include "graphics/art.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ std::vector<Entry> Table() {
   return t;
 }
 
-TEST(Fonts, EveryListedCodeHasTheWidthAndHeightOfTheTable) {
+TEST(Fonts, EveryCodeHasItsWidthAndHeight) {
   bool listed[4][256] = {};
   for (const Entry& e : Table())
     for (int c = e.lo; c <= e.hi; ++c) {
@@ -137,8 +138,8 @@ TEST(Fonts, EveryListedCodeHasTheWidthAndHeightOfTheTable) {
   for (int f = 0; f < 4; ++f)
     for (int c = 0; c < 256; ++c)
       if (!listed[f][c]) {
-        EXPECT_EQ(Width(f, c), 0) << Name(f, c) << " is not in the table";
-        EXPECT_EQ(Height(f, c), 0) << Name(f, c) << " is not in the table";
+        EXPECT_EQ(Width(f, c), 0) << Name(f, c) << " has no glyph";
+        EXPECT_EQ(Height(f, c), 0) << Name(f, c) << " has no glyph";
       }
 }
 
