@@ -9,6 +9,7 @@
 #include "graphics/panel.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/display.h"
 #include "screens/screen.h"
 
 #ifndef R94_VERSION
@@ -34,19 +35,29 @@ int RunTerminal(int argc, char** argv) {
   }
 
   LoadCfg();
+  const std::string device = DevicePath(opt);
+  DisplayConfigure(opt.headless, opt.scale, opt.fullscreen, device.c_str());
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
+    std::fflush(stdout);
+    std::fprintf(stderr, "r94panel: %s\n", GraphError());
     return 1;
   }
   ComInitState();
   InitScr();
 
-  // Interim loop: the link, keys and pacing land with their modules.
-  for (int pass = 0; pass < 1; ++pass) {
+  // Interim loop: the link, keys and pacing land with their modules. It runs
+  // until the window is closed or SIGTERM comes (SDL turns it into a quit;
+  // headless the signal simply ends the program).
+  for (bool quit = false; !quit;) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
     RecvSts(LEN);
     Screen();
+    DisplayWaitEvents(100);
+    InputEvent ev[16];
+    const int n = DisplayTakeInput(ev, 16);
+    for (int i = 0; i < n; ++i) quit = quit || ev[i].kind == InputKind::Quit;
   }
 
   CloseGraph();

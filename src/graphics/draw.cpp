@@ -43,5 +43,6 @@ void FillWin(unsigned left, uint8_t top, unsigned right, uint8_t bottom, char co
 void ClrScr(char color) {
   const uint32_t cell = cmask[color & 0x0F];
   for (int row = 0; row < kFrameH; ++row)
-    for (int c = 0; c < kFrameW / 8; ++c) Write_(static_cast<uint16_t>(kFrameOffset + 80 * row + c), cell);
+    for (int c = 0; c < kFrameW / 8; ++c)
+      Write_(static_cast<uint16_t>(kFrameOffset + 80 * row + c), cell);
 }

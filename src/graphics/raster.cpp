@@ -63,9 +63,15 @@ void Line_(unsigned xs, unsigned ys, unsigned xe, unsigned ye, char color) {
     for (int k = 0; k < run; ++k) {
       Set(static_cast<unsigned>(x), static_cast<unsigned>(y), color);
       if (horizontal ? x == static_cast<int>(xe) : y == static_cast<int>(ye)) return;
-      if (horizontal) ++x; else y += s;
+      if (horizontal)
+        ++x;
+      else
+        y += s;
     }
-    if (horizontal) y += s; else ++x;
+    if (horizontal)
+      y += s;
+    else
+      ++x;
     run = q;
     e -= r;
     if (e < 0) {

@@ -24,9 +24,11 @@ Glyph GlyphOf(const uint8_t* font, char c) {
 
 }  // namespace
 
+const uint8_t* FontBase = FONTS;
+
 const uint8_t* FontAddr(char font) {
   const int n = (font >= 1 && font <= 3) ? font : 0;
-  return FONTS + n * kFontBytes;
+  return FontBase + n * kFontBytes;
 }
 
 unsigned Char_(unsigned x, uint8_t y, char c, const uint8_t* font, char color, int background) {
