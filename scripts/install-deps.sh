@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev                         # the window
   xvfb xdotool x11-utils              # end-to-end tests in a real X window
+  libx11-dev                          # the end-to-end tests read the window back
 )
 
 missing=()
