@@ -35,6 +35,16 @@ void BM_ClrScr(benchmark::State& state) {
 }
 BENCHMARK(BM_ClrScr);
 
+// The widgets' backgrounds and zones: a filled rectangle over the frame.
+void BM_FillWinFrame(benchmark::State& state) {
+  char c = 0;
+  for (auto _ : state) {
+    FillWin(0, 0, 319, 239, c++ & 15);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FillWinFrame);
+
 void BM_Refresh(benchmark::State& state) {
   for (auto _ : state) {
     Refresh_(9602, kFrameOffset);

@@ -2,11 +2,13 @@
 // copy, read straight out of video memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "graphics/draw.h"
 #include "graphics/vram.h"
@@ -80,6 +82,34 @@ TEST(Primitives, SetExactlyTheirPixels) {
     ClearVram();
     c.draw();
     EXPECT_EQ(FrameInk(), c.want) << c.name;
+  }
+}
+
+// Spans and rectangles are filled a row at a time; wherever a row runs off
+// the frame (right, left, across the sign of x as 16 bits, over the whole
+// x range) the pixels must land exactly where single pixels land.
+TEST(Primitives, SpansLandWherePixelsLand) {
+  struct Range {
+    unsigned x0, x1;
+    uint8_t y0, y1;
+  } ranges[] = {
+      {300, 400, 5, 5},     {0xFFF8, 0xFFFF, 5, 6}, {0xFFF0, 0x0010, 9, 9},
+      {32760, 32775, 3, 4}, {0, 0xFFFF, 200, 201},  {5, 319, 250, 255},
+  };
+  std::vector<uint8_t> want;
+  for (const auto& r : ranges) {
+    const std::string where = std::to_string(r.x0) + ".." + std::to_string(r.x1);
+    ClearVram();
+    for (unsigned y = r.y0; y <= r.y1; ++y)
+      for (unsigned x = std::min(r.x0, r.x1); x <= std::max(r.x0, r.x1); ++x)
+        Pixel(x, static_cast<uint8_t>(y), 7);
+    want.assign(VRAM, VRAM + kVramPixels);
+    ClearVram();
+    FillWin(r.x1, r.y1, r.x0, r.y0, 7);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), VRAM)) << "FillWin " << where;
+    ClearVram();
+    for (unsigned y = r.y0; y <= r.y1; ++y) HLine(r.x0, r.x1, static_cast<uint8_t>(y), 7);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), VRAM)) << "HLine " << where;
   }
 }
 

@@ -142,6 +142,14 @@ TEST_F(TextCalls, GlyphPastTheRightEdgeIsCutOffAndStillAdvances) {
   EXPECT_EQ(VRAM[FramePix(0, 11)], 0);
 }
 
+TEST_F(TextCalls, GlyphLeftOfTheFrameWrapsItsPositionAsSixteenBits) {
+  Glyph(0, 'W', 7, 1, {0xFE00});
+  EXPECT_EQ(Char(0xFFFD, 10, 'W', 0, 9), 4u);
+  // x -3..-1 in the unshown bytes of the row above, 0..3 in the row.
+  EXPECT_EQ(FrameInk(9),
+            (Points{{637, 9}, {638, 9}, {639, 9}, {0, 10}, {1, 10}, {2, 10}, {3, 10}}));
+}
+
 TEST_F(TextCalls, DrawsAndMeasuresAtMost256Characters) {
   StandardFonts();
   const std::string s(300, 'i');
