@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev                         # the window
   libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xdotool x11-utils              # end-to-end tests in a real X window
+  libx11-dev                          # the end-to-end tests read the window back
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "graphics/panel.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/display.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
 #include "platform/wake.h"
@@ -45,6 +46,29 @@ bool HandleKey() {
     case KeyAction::None: break;  // F6..F10 and everything else
   }
   return true;
+}
+
+// The window's events into the key queue and the held keys. False when the
+// window was closed.
+bool TakeWindowInput() {
+  static constexpr Key kKeys[] = {Key::Other, Key::F1, Key::F2, Key::F3, Key::F4,
+                                  Key::F5,    Key::F6, Key::F7, Key::F8, Key::F9,
+                                  Key::F10,   Key::Left, Key::Right, Key::Escape};
+  InputEvent ev[32];
+  bool open = true;
+  for (int n; (n = DisplayTakeInput(ev, 32)) > 0;) {
+    for (int i = 0; i < n; ++i) {
+      const Key k = kKeys[static_cast<unsigned>(ev[i].key) % (sizeof kKeys / sizeof kKeys[0])];
+      switch (ev[i].kind) {
+        case InputKind::Quit: open = false; break;
+        case InputKind::FocusLost: ReleaseHeldKeys(); break;
+        case InputKind::KeyDown: KeyPressed(k, 0); break;
+        case InputKind::KeyUp: KeyReleased(k); break;
+        case InputKind::Text: CharTyped(ev[i].ch); break;
+      }
+    }
+  }
+  return open;
 }
 
 //-----------------------------------------------------------------------------
@@ -87,12 +111,14 @@ int RunTerminal(int argc, char** argv) {
   // every thread inherits the blocked SIGINT and SIGTERM.
   BlockQuitSignals();
   LoadCfg();
+  const std::string device = DevicePath(opt);
+  DisplayConfigure(opt.headless, opt.scale, opt.fullscreen, device.c_str());
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
-    std::fputs("r94panel: the display could not be set up\n", stderr);
+    std::fflush(stdout);
+    std::fprintf(stderr, "r94panel: %s\n", GraphError());
     return 1;
   }
-  const std::string device = DevicePath(opt);
   if (InitCOM(device.c_str()) != 0) {
     CloseGraph();
     return 1;
@@ -105,9 +131,10 @@ int RunTerminal(int argc, char** argv) {
     SendSts();
     RecvSts(LEN);
     Screen();
+    if (!TakeWindowInput()) break;
     if (KeyWaiting() && !HandleKey()) break;
-    // SIGINT, SIGTERM (and later the window's close button) end the
-    // program exactly as Esc does.
+    // SIGINT, SIGTERM and the window's close button end the program exactly
+    // as Esc does.
     if (QuitRequested()) break;
     WaitForWork();
     if (QuitRequested()) break;

@@ -1,5 +1,7 @@
 #include "graphics/draw.h"
 
+#include <cstring>
+
 #include "graphics/raster.h"
 #include "graphics/vram.h"
 
@@ -40,8 +42,9 @@ void FillWin(unsigned left, uint8_t top, unsigned right, uint8_t bottom, char co
   FillWin_(left & 0xFFFF, top, right & 0xFFFF, bottom, color);
 }
 
+// Each row's 40 cells of cmask[color] are 320 pixels of one colour, so a
+// row is one fill.
 void ClrScr(char color) {
-  const uint32_t cell = cmask[color & 0x0F];
-  for (int row = 0; row < kFrameH; ++row)
-    for (int c = 0; c < kFrameW / 8; ++c) Write_(static_cast<uint16_t>(kFrameOffset + 80 * row + c), cell);
+  const uint8_t c = static_cast<uint8_t>(color & 0x0F);
+  for (int row = 0; row < kFrameH; ++row) std::memset(VRAM + FramePix(0, row), c, kFrameW);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/vram.h"
 
@@ -9,6 +10,19 @@ namespace {
 
 inline void Set(unsigned x, unsigned y, char color) {
   VRAM[FramePix(static_cast<int16_t>(x), static_cast<int>(y))] = static_cast<uint8_t>(color & 0x0F);
+}
+
+// Pixels x0..x1 (x0 <= x1) of row y. They are one stretch of memory unless
+// the run crosses the 64 KiB wrap of the offset or the sign change of x as
+// 16 bits; then it goes pixel by pixel, landing where the adapter put it.
+void Span(unsigned x0, unsigned x1, unsigned y, char color) {
+  const size_t a = FramePix(static_cast<int16_t>(x0), static_cast<int>(y));
+  const size_t b = FramePix(static_cast<int16_t>(x1), static_cast<int>(y));
+  if (b >= a && b - a == x1 - x0) {
+    std::memset(VRAM + a, color & 0x0F, b - a + 1);
+    return;
+  }
+  for (unsigned x = x0; x <= x1; ++x) Set(x, y, color);
 }
 
 }  // namespace
@@ -20,7 +34,7 @@ void VLine_(unsigned x, unsigned ys, unsigned ye, char color) {
 }
 
 void HLine_(unsigned xs, unsigned xe, unsigned y, char color) {
-  for (unsigned x = std::min(xs, xe), last = std::max(xs, xe); x <= last; ++x) Set(x, y, color);
+  Span(std::min(xs, xe), std::max(xs, xe), y, color);
 }
 
 // phase selects which rows get a dot: the even ones when non-zero.
@@ -63,9 +77,15 @@ void Line_(unsigned xs, unsigned ys, unsigned xe, unsigned ye, char color) {
     for (int k = 0; k < run; ++k) {
       Set(static_cast<unsigned>(x), static_cast<unsigned>(y), color);
       if (horizontal ? x == static_cast<int>(xe) : y == static_cast<int>(ye)) return;
-      if (horizontal) ++x; else y += s;
+      if (horizontal)
+        ++x;
+      else
+        y += s;
     }
-    if (horizontal) y += s; else ++x;
+    if (horizontal)
+      y += s;
+    else
+      ++x;
     run = q;
     e -= r;
     if (e < 0) {
@@ -78,5 +98,5 @@ void Line_(unsigned xs, unsigned ys, unsigned xe, unsigned ye, char color) {
 void FillWin_(unsigned left, unsigned top, unsigned right, unsigned bottom, char color) {
   const unsigned x0 = std::min(left, right), x1 = std::max(left, right);
   for (unsigned y = std::min(top, bottom), last = std::max(top, bottom); y <= last; ++y)
-    for (unsigned x = x0; x <= x1; ++x) Set(x, y, color);
+    Span(x0, x1, y, color);
 }

@@ -24,14 +24,18 @@ Glyph GlyphOf(const uint8_t* font, char c) {
 
 }  // namespace
 
+const uint8_t* FontBase = FONTS;
+
 const uint8_t* FontAddr(char font) {
   const int n = (font >= 1 && font <= 3) ? font : 0;
-  return FONTS + n * kFontBytes;
+  return FontBase + n * kFontBytes;
 }
 
 unsigned Char_(unsigned x, uint8_t y, char c, const uint8_t* font, char color, int background) {
   const Glyph g = GlyphOf(font, c);
-  if (g.width == 0 || g.height == 0) return x + g.width;
+  // x is a 16-bit number: the advance wraps with it.
+  const unsigned next = (x + g.width) & 0xFFFF;
+  if (g.width == 0 || g.height == 0) return next;
   // Byte offset of the cell's first row, in 16 bits as the adapter saw it;
   // columns run on from the bit position of x.
   const int16_t sx = static_cast<int16_t>(x);
@@ -49,7 +53,7 @@ unsigned Char_(unsigned x, uint8_t y, char c, const uint8_t* font, char color, i
         VRAM[at] = static_cast<uint8_t>(background & 0x0F);
     }
   }
-  return x + g.width;
+  return next;
 }
 
 unsigned Char(unsigned x, uint8_t y, char c, char font, char color) {

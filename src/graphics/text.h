@@ -6,6 +6,10 @@
 
 enum FontNo : char { SYSTEM = 0, SMALL = 1, LARGE = 2, SYMBOL = 3 };
 
+// The four fonts, one after the other in the order of their numbers: the
+// program's FONTS (tests put fixture fonts here).
+extern const uint8_t* FontBase;
+
 // The font a number selects; numbers other than 1..3 mean SYSTEM.
 const uint8_t* FontAddr(char font);
 

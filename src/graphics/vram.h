@@ -29,6 +29,11 @@ inline size_t FramePix(int16_t x, int y) {
   return static_cast<size_t>(off) * 8u + static_cast<size_t>(x & 7);
 }
 
+// Opens the display with the palette (16 x red, green, blue, 0..63), the
+// screen black: 0 done, 1 no display.
+int InitGraph_(const uint8_t* palette);
+// Clears the screen and closes the display.
+void CloseGraph_();
 // Writes the planar cell (byte k = plane k) to the eight pixels at offset.
 void Write_(uint16_t offset, uint32_t cell);
 // Copies the frame's 240 rows of 40 bytes from src to dst, pitch 80.

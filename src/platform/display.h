@@ -1,0 +1,86 @@
+// The window that stands in for the adapter's visible screen: it shows the
+// 640 x 480 screen of colour indices through the palette, scaled by a whole
+// number, letterboxed and with sharp pixels, and hands the window's input
+// over as plain events. Headless there is no window and every call is a
+// no-op, so the core runs the same with or without one.
+//
+// Main thread only, except DisplayWake. Plain header: no SDL types.
+#pragma once
+#include <cstdint>
+
+constexpr int kDisplayW = 640;
+constexpr int kDisplayH = 480;
+
+// Before DisplayOpen. Until it is called the display is headless, so code
+// that draws without the terminal (tests, tools) never opens a window.
+// scale 0 picks the largest whole number that fits the desktop; `device`
+// names the serial device in the title.
+void DisplayConfigure(bool headless, int scale, bool fullscreen, const char* device);
+
+// Opens the window with the palette (16 x red, green, blue, 0..63).
+// 0 when it is up (or headless), 1 when it cannot be made; DisplayError says
+// why.
+int DisplayOpen(const uint8_t palette[48]);
+void DisplayClose();
+const char* DisplayError();
+
+// Shows the screen (kDisplayW x kDisplayH indices, row by row). Cheap when
+// nothing changed since the last call: the picture is compared first and
+// only a changed one is converted and sent. Also keeps the window alive
+// (moves, resizes, exposes, Alt+Enter for full screen).
+void DisplayPresent(const uint8_t* screen);
+
+// Input from the window, free of SDL. The key queue and the held keys are
+// built on these.
+enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text };
+enum class InputKey : uint8_t {
+  Other,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  Left,
+  Right,
+  Escape
+};
+struct InputEvent {
+  InputKind kind = InputKind::Quit;
+  InputKey key = InputKey::Other;  // KeyDown, KeyUp
+  bool repeat = false;             // KeyDown from auto-repeat
+  uint8_t ch = 0;                  // Text: an ASCII character
+};
+
+// Takes up to `max` pending events, oldest first; returns how many.
+int DisplayTakeInput(InputEvent* out, int max);
+
+// Main thread: waits until a window event arrives, DisplayWake is called or
+// `timeout_ms` passes (negative: no limit), and handles the window's own
+// events. A wake-up that came before the wait is kept: the wait returns at
+// once.
+void DisplayWaitEvents(int timeout_ms);
+// Any thread: makes a pending or the next DisplayWaitEvents return.
+void DisplayWake();
+
+// ---- The device-free parts, shared with the benchmark and the tests ----
+
+// 0xFFRRGGBB for each colour index; 6-bit values times 255/63, rounded.
+void PaletteToRgb(const uint8_t palette[48], uint32_t rgb[16]);
+// The screen's indices into `out` as RGB; `pitch` is out's row length in
+// pixels.
+void ConvertScreen(const uint8_t* screen, const uint32_t rgb[16], uint32_t* out, int pitch);
+
+struct ScreenRect {
+  int x, y, w, h;
+};
+// Where the screen goes in an output of out_w x out_h: the largest whole
+// scale that fits (at least 1), centred.
+ScreenRect FitScreen(int out_w, int out_h);
+// The window's first scale: the requested one, or for 0 the largest whole
+// number that leaves room for the window's decorations on the desktop.
+int InitialScale(int requested, int usable_w, int usable_h);

@@ -1,0 +1,287 @@
+// The window through SDL2: one streaming texture of the 640 x 480 screen,
+// drawn at a whole-number scale into the middle of the window.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/display.h"
+
+namespace {
+
+struct Config {
+  bool headless = true;
+  int scale = 0;
+  bool fullscreen = false;
+  std::string device;
+};
+
+Config config;
+std::string error;
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+uint32_t rgb[16];
+uint8_t shown[kDisplayW * kDisplayH];  // the screen as last sent to the window
+bool shown_valid = false;
+std::atomic<bool> sdl_up{false};
+uint32_t wake_event = 0;
+std::atomic<bool> wake_pending{false};
+
+// Input not yet taken by the key handling. Bounded, so a caller that never
+// takes it cannot make it grow without end.
+constexpr size_t kMaxPending = 1024;
+std::deque<InputEvent> pending;
+
+// Headless waiting: a flag and a condition variable.
+std::mutex wait_mutex;
+std::condition_variable wait_cv;
+bool woken = false;
+
+void Queue(const InputEvent& e) {
+  if (pending.size() >= kMaxPending) pending.pop_front();
+  pending.push_back(e);
+}
+
+InputKey KeyOf(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_F1: return InputKey::F1;
+    case SDLK_F2: return InputKey::F2;
+    case SDLK_F3: return InputKey::F3;
+    case SDLK_F4: return InputKey::F4;
+    case SDLK_F5: return InputKey::F5;
+    case SDLK_F6: return InputKey::F6;
+    case SDLK_F7: return InputKey::F7;
+    case SDLK_F8: return InputKey::F8;
+    case SDLK_F9: return InputKey::F9;
+    case SDLK_F10: return InputKey::F10;
+    case SDLK_LEFT: return InputKey::Left;
+    case SDLK_RIGHT: return InputKey::Right;
+    case SDLK_ESCAPE: return InputKey::Escape;
+    default: return InputKey::Other;
+  }
+}
+
+// Clears the window and draws the texture at its whole-number scale.
+void Render() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) SDL_GetWindowSize(window, &w, &h);
+  const ScreenRect r = FitScreen(w, h);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  SDL_RenderPresent(renderer);
+}
+
+void ToggleFullscreen() {
+  const bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Handles the window's own events and queues the input. The place where the
+// key handling plugs in is DisplayTakeInput.
+void Pump() {
+  SDL_PumpEvents();
+  bool redraw = false;
+  SDL_Event ev[32];
+  int n;
+  while ((n = SDL_PeepEvents(ev, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < n; ++i) {
+      const SDL_Event& e = ev[i];
+      switch (e.type) {
+        case SDL_QUIT: Queue({InputKind::Quit}); break;
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: Queue({InputKind::FocusLost}); break;
+            default: break;
+          }
+          break;
+        case SDL_KEYDOWN:
+          if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+              (e.key.keysym.mod & KMOD_ALT)) {
+            if (!e.key.repeat) ToggleFullscreen();
+            redraw = true;
+            break;
+          }
+          Queue({InputKind::KeyDown, KeyOf(e.key.keysym.sym), e.key.repeat != 0});
+          break;
+        case SDL_KEYUP: Queue({InputKind::KeyUp, KeyOf(e.key.keysym.sym)}); break;
+        case SDL_TEXTINPUT:
+          for (const char* p = e.text.text; *p; ++p)
+            if (static_cast<uint8_t>(*p) < 0x80)
+              Queue({InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(*p)});
+          break;
+        default: break;  // the wake-up event and everything else
+      }
+    }
+  }
+  if (redraw && shown_valid) Render();
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when there
+// is no display; the operator would then look at an empty desktop. Unless a
+// driver is asked for by name, only drivers that show a window are tried.
+bool InitVideo(std::string* why) {
+  if (SDL_getenv("SDL_VIDEODRIVER")) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    *why = SDL_GetError();
+    return false;
+  }
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    *why = SDL_GetError();
+    return false;
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (!why->empty()) *why += "; ";
+    *why += SDL_GetError();
+  }
+  if (why->empty()) *why = "no video driver";
+  return false;
+}
+
+void Fail(const char* what) {
+  error = std::string(what) + ": " + SDL_GetError();
+  DisplayClose();
+}
+
+}  // namespace
+
+void DisplayConfigure(bool headless, int scale, bool fullscreen, const char* device) {
+  config = {headless, scale, fullscreen, device ? device : ""};
+}
+
+int DisplayOpen(const uint8_t palette[48]) {
+  error.clear();
+  PaletteToRgb(palette, rgb);
+  shown_valid = false;
+  pending.clear();
+  if (config.headless) return 0;
+
+  // Sharp pixels when the texture is scaled.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  std::string why;
+  if (!InitVideo(&why)) {
+    error = "cannot open the window: " + why;
+    SDL_Quit();
+    return 1;
+  }
+  sdl_up = true;
+  wake_event = SDL_RegisterEvents(1);
+
+  SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int s = InitialScale(config.scale, usable.w, usable.h);
+  const std::string title = "r94panel - " + config.device;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kDisplayW * s, kDisplayH * s, flags);
+  if (!window) {
+    Fail("cannot open the window");
+    return 1;
+  }
+  SDL_SetWindowMinimumSize(window, kDisplayW, kDisplayH);
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    Fail("cannot draw into the window");
+    return 1;
+  }
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              kDisplayW, kDisplayH);
+  if (!texture) {
+    Fail("cannot draw into the window");
+    return 1;
+  }
+  return 0;
+}
+
+void DisplayClose() {
+  if (!sdl_up) return;
+  sdl_up = false;
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  shown_valid = false;
+  pending.clear();
+  SDL_Quit();
+}
+
+const char* DisplayError() { return error.c_str(); }
+
+void DisplayPresent(const uint8_t* screen) {
+  if (!texture) return;
+  Pump();
+  if (shown_valid && std::memcmp(shown, screen, sizeof shown) == 0) return;
+  std::memcpy(shown, screen, sizeof shown);
+  shown_valid = true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+    shown_valid = false;  // try again with the next picture
+    return;
+  }
+  ConvertScreen(screen, rgb, static_cast<uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(texture);
+  Render();
+}
+
+int DisplayTakeInput(InputEvent* out, int max) {
+  if (texture) Pump();
+  int n = 0;
+  while (n < max && !pending.empty()) {
+    out[n++] = pending.front();
+    pending.pop_front();
+  }
+  return n;
+}
+
+void DisplayWaitEvents(int timeout_ms) {
+  if (texture) {
+    // Pump may have taken the wake-up event already; the flag keeps it.
+    if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
+    wake_pending = false;
+    Pump();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(wait_mutex);
+  if (timeout_ms < 0)
+    wait_cv.wait(lock, [] { return woken; });
+  else
+    wait_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return woken; });
+  woken = false;
+}
+
+void DisplayWake() {
+  if (sdl_up && wake_event != static_cast<uint32_t>(-1)) {
+    wake_pending = true;
+    SDL_Event e{};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(wait_mutex);
+    woken = true;
+  }
+  wait_cv.notify_one();
+}

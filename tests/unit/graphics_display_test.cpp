@@ -1,0 +1,92 @@
+// The CPU side of showing the screen (palette, conversion, letterbox) and
+// the headless display, which must cost nothing and never block a wake-up.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "graphics/panel.h"
+#include "platform/display.h"
+
+namespace {
+
+TEST(Display, PaletteBecomesEightBitRgb) {
+  uint32_t rgb[16];
+  PaletteToRgb(PALETTE, rgb);
+  EXPECT_EQ(rgb[0], 0xFF000000u);
+  EXPECT_EQ(rgb[1], 0xFF828282u);  // 32 -> 130
+  EXPECT_EQ(rgb[3], 0xFF0075FFu);  // 29 -> 117, 63 -> 255
+  EXPECT_EQ(rgb[6], 0xFF00A2A2u);  // 40 -> 162
+  EXPECT_EQ(rgb[9], 0xFFFF0000u);
+  EXPECT_EQ(rgb[14], 0xFFC2C2C2u);  // 48 -> 194
+  EXPECT_EQ(rgb[15], 0xFFFFFFFFu);
+}
+
+TEST(Display, ConvertsEveryPixelIntoAPitchedBuffer) {
+  uint32_t rgb[16];
+  for (int c = 0; c < 16; ++c) rgb[c] = 0xFF000000u | static_cast<uint32_t>(c * 0x111111);
+  std::vector<uint8_t> screen(kDisplayW * kDisplayH);
+  for (size_t i = 0; i < screen.size(); ++i)
+    screen[i] = static_cast<uint8_t>((i * 7 + i / 640) & 15);
+  const int pitch = kDisplayW + 16;
+  std::vector<uint32_t> out(static_cast<size_t>(pitch) * kDisplayH, 0xDEADBEEFu);
+  ConvertScreen(screen.data(), rgb, out.data(), pitch);
+  for (int y = 0; y < kDisplayH; ++y) {
+    for (int x = 0; x < kDisplayW; ++x)
+      ASSERT_EQ(out[y * pitch + x], rgb[screen[y * kDisplayW + x]]) << x << "," << y;
+    for (int x = kDisplayW; x < pitch; ++x) ASSERT_EQ(out[y * pitch + x], 0xDEADBEEFu);
+  }
+}
+
+TEST(Display, FitsTheScreenAtAWholeScaleInTheMiddle) {
+  struct Case {
+    int w, h;
+    ScreenRect want;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+      {1300, 1000, {10, 20, 1280, 960}},  {1920, 1080, {320, 60, 1280, 960}},
+      {1279, 2000, {319, 760, 640, 480}}, {3840, 2160, {640, 120, 2560, 1920}},
+      {500, 400, {-70, -40, 640, 480}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRect r = FitScreen(c.w, c.h);
+    EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
+    EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
+    EXPECT_EQ(r.w, c.want.w) << c.w << "x" << c.h;
+    EXPECT_EQ(r.h, c.want.h) << c.w << "x" << c.h;
+  }
+}
+
+TEST(Display, FirstScaleIsTheRequestedOneOrWhatFitsTheDesktop) {
+  EXPECT_EQ(InitialScale(3, 800, 600), 3);
+  EXPECT_EQ(InitialScale(0, 1920, 1080), 2);
+  EXPECT_EQ(InitialScale(0, 1280, 1024), 2);
+  EXPECT_EQ(InitialScale(0, 1280, 1000), 1);  // no room left for a title bar at 2
+  EXPECT_EQ(InitialScale(0, 3840, 2160), 4);
+  EXPECT_EQ(InitialScale(0, 640, 480), 1);
+}
+
+TEST(Display, HeadlessOpensWithoutAWindowAndHasNoInput) {
+  DisplayConfigure(true, 2, true, "/dev/ttyS0");
+  ASSERT_EQ(DisplayOpen(PALETTE), 0);
+  std::vector<uint8_t> screen(kDisplayW * kDisplayH, 3);
+  DisplayPresent(screen.data());
+  InputEvent ev[4];
+  EXPECT_EQ(DisplayTakeInput(ev, 4), 0);
+  DisplayClose();
+}
+
+TEST(Display, WakeUpIsNeverLost) {
+  DisplayConfigure(true, 0, false, "");
+  ASSERT_EQ(DisplayOpen(PALETTE), 0);
+  // Before the wait: kept, so the wait without a limit returns.
+  DisplayWake();
+  DisplayWaitEvents(-1);
+  // From another thread while waiting (or just before).
+  std::thread t([] { DisplayWake(); });
+  DisplayWaitEvents(-1);
+  t.join();
+  DisplayClose();
+}
+
+}  // namespace
