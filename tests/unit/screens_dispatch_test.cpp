@@ -1,0 +1,177 @@
+// The dispatcher: which screen each mode code draws, what it forgets between
+// frames, the start-up state and the diagnostic overlay.
+#include <random>
+
+#include "graphics/text.h"
+#include "screens/screens.h"
+#include "screens_fixture.h"
+#include "ui/list.h"
+
+namespace {
+
+using scr::Drawn;
+using scr::Same;
+using scr::Snap;
+using scr::Snapshot;
+
+class Dispatch : public scr::ScreenTest {
+ protected:
+  // What one pass of the main loop leaves in the frame for this mode code.
+  Snapshot Pass(uint8_t rezim) {
+    DATA3.REZIM = rezim;
+    return Drawn(Screen);
+  }
+  // The frame of calling a screen the way Screen does: labels cleared first.
+  Snapshot Direct(ScreenFn f) {
+    return Drawn([f] {
+      scr::ClearBtns();
+      f();
+    });
+  }
+};
+
+TEST_F(Dispatch, EveryModeCodeSelectsItsScreenAndTheRestShowUnknownMode) {
+  struct {
+    uint8_t rezim;
+    ScreenFn screen;
+  } const named[] = {
+      {0, ScrA1},  {1, ScrE1},   {2, ScrD3},   {3, ScrC},    {4, ScrB3},     {5, ScrJ3},
+      {6, ScrD7},  {8, ScrJ1},   {9, ScrD4},   {10, ScrB4},  {11, ScrJ4},    {12, ScrJ2},
+      {13, ScrKK}, {14, ScrB10}, {15, ScrKKP}, {16, ScrD10}, {21, ScrD6},    {22, ScrJ6},
+      {26, ScrB1}, {27, ScrD1},  {28, ScrB6},  {29, ScrJ5},  {30, ScrLaser}, {31, ScrB7},
+      {32, ScrD2}, {33, ScrB2},  {34, Wx},     {35, Wx},     {38, ScrB11},   {255, ScrJ7},
+  };
+  for (int code = 0; code < 256; ++code) {
+    ScreenFn want = ScrX;
+    for (const auto& n : named)
+      if (n.rezim == code) want = n.screen;
+    EXPECT_EQ(ScreenOf(static_cast<uint8_t>(code)), want) << "REZIM " << code;
+  }
+}
+
+TEST_F(Dispatch, EachPassDrawsExactlyTheScreenOfTheModeCode) {
+  for (int code = 0; code < 256; ++code) {
+    DATA3.REZIM = static_cast<uint8_t>(code);
+    const Snapshot want = Direct(ScreenOf(DATA3.REZIM));
+    ASSERT_TRUE(Same(Pass(static_cast<uint8_t>(code)), want)) << "REZIM " << code;
+  }
+}
+
+TEST_F(Dispatch, GapInTheTableShowsUnknownModeNotANeighbour) {
+  const Snapshot unknown = Direct(ScrX);
+  EXPECT_TRUE(Same(Pass(7), unknown));
+  EXPECT_FALSE(Same(Pass(6), unknown));
+  EXPECT_FALSE(Same(Pass(8), unknown));
+}
+
+TEST_F(Dispatch, PositionProgramCodesEndInTheirOwnView) {
+  DATA3.REZIM = 34;
+  const Snapshot running = Direct(ScrD5);
+  DATA3.REZIM = 35;
+  const Snapshot parameters = Direct(ScrB5);
+  ASSERT_FALSE(Same(running, parameters)) << "the two views must be told apart";
+  EXPECT_TRUE(Same(Pass(34), running));
+  EXPECT_TRUE(Same(Pass(35), parameters));
+}
+
+TEST_F(Dispatch, StartUpShowsTheWaitingLogoWithoutAnyMessage) {
+  // Whatever was there before: a mode, an error, the attention flag, a lost
+  // link, the overlay and scrolled lists.
+  DATA3.REZIM = 0;
+  DATA3.ERROD = 5;
+  DATA3.BITY = 0x03;
+  ComErr = 1;
+  LCDOn = 1;
+  PPos = PgmListCPos = B1Pos = B2Pos = D1Pos = B10APos = B10BPos = 9;
+  B5Pos = 7;
+  InitScr();
+  EXPECT_EQ(DATA3.REZIM, 0xFF);
+  EXPECT_EQ(DATA3.ERROD, 0);
+  EXPECT_EQ(DATA3.BITY, 0);
+  EXPECT_EQ(ComErr.load(), 0);
+  EXPECT_EQ(LCDOn, 0);
+  for (const uint8_t pos : {PPos, PgmListCPos, B1Pos, B2Pos, D1Pos, B10APos, B10BPos})
+    EXPECT_EQ(pos, 0);
+  EXPECT_EQ(B5Pos, 7) << "the position program's list keeps its place";
+
+  const Snapshot first = Drawn(Screen);
+  EXPECT_TRUE(Same(first, Direct(ScrJ7)));
+  // The message line is its frame alone: no link-lost, error or attention fill.
+  for (int y = 205; y <= 228; ++y)
+    for (int x = 10; x <= 260; ++x) ASSERT_EQ(first[y * kFrameW + x], ColFace) << x << "," << y;
+}
+
+TEST_F(Dispatch, LabelsOfThePreviousFrameNeverShow) {
+  DATA3.TLAC = 0x00;  // manual mode labels all four keys
+  Pass(0);
+  const Snapshot blank = Drawn([] {
+    scr::ClearBtns();
+    ScrBkgr();
+    Buttons(Btns);
+  });
+  const Snapshot diagnostic = Pass(22);
+  for (const auto* b : Btns) EXPECT_EQ(b, nullptr);
+  EXPECT_TRUE(Same(diagnostic, blank, 268, 8, 316, 236)) << "four empty key zones";
+
+  Pass(0);
+  const Snapshot go = Pass(29);  // only F2 "GO"
+  EXPECT_TRUE(Same(go, blank, 268, 8, 316, 66)) << "F1";
+  EXPECT_FALSE(Same(go, blank, 268, 68, 316, 126)) << "F2";
+  EXPECT_TRUE(Same(go, blank, 268, 128, 316, 236)) << "F3, F4";
+}
+
+TEST_F(Dispatch, OverlayAddsTheOldLcdAndTheStatusBytes) {
+  DATA3.PROGRAM = 0x05;
+  DATA3.PARAMETR = 0xFF;
+  DATA3.ERROD = 0x0C;
+  DATA3.AUT_STAV = 0xA0;
+  DATA3.ZSTAV = 0x3B;
+  DATA3.TCH_STAV = 0xFE;
+  std::memcpy(DATA3.LCD1, "R94 LCD LINE ONE", 16);
+  std::memcpy(DATA3.LCD2, "0123456789abcdef", 16);
+  for (const uint8_t rezim : {0, 7}) {  // manual mode, and one without a screen
+    SCOPED_TRACE(rezim);
+    DATA3.REZIM = rezim;
+    LCDOn = 0;
+    const Snapshot plain = Direct(ScreenOf(rezim));
+    const Snapshot overlaid = Drawn([rezim] {
+      scr::ClearBtns();
+      ScreenOf(rezim)();
+      OldLCD(3, 213);
+      Text(3, 0, rezim ? "07 05 FF " : "00 05 FF ", SMALL, ColInk);
+      Text(57, 0, "0C A0 3B ", SMALL, ColInk);
+      Text(120, 0, "FE ", SMALL, ColInk);
+    });
+    ASSERT_FALSE(Same(plain, overlaid, 0, 0, 319, 12)) << "the status bytes must show";
+    EXPECT_TRUE(Same(Pass(rezim), plain));
+    LCDOn = 1;
+    EXPECT_TRUE(Same(Pass(rezim), overlaid));
+  }
+}
+
+// Random records through every mode code, with and without the overlay:
+// under the sanitizers a value from the wire that reads past a table or
+// overflows fails here.
+TEST_F(Dispatch, RandomRecordsDrawEveryScreenSafely) {
+  std::mt19937 rng(0x94D15A7C);
+  auto fill = [&rng](void* rec, size_t n) {
+    auto* b = static_cast<uint8_t*>(rec);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(rng());
+  };
+  for (int round = 0; round < 3; ++round)
+    for (int code = 0; code < 256; ++code) {
+      fill(&DATA1, sizeof DATA1);
+      fill(&DATA2, sizeof DATA2);
+      fill(&DATA3, sizeof DATA3);
+      fill(&DATA4, sizeof DATA4);
+      fill(&DATA5, sizeof DATA5);
+      fill(&DATA6, sizeof DATA6);
+      DATA6.ZPUVR = static_cast<uint8_t>(rng() % 3);
+      LCDOn = static_cast<uint8_t>(rng() & 1);
+      bflag = static_cast<uint8_t>(rng() & 1 ? 0xFF : 0);
+      DATA3.REZIM = static_cast<uint8_t>(code);
+      Screen();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Shared by the screen tests: clean records and presentation state, frame
+// snapshots, and comparisons of a drawn frame with the frame that the
+// expected widget calls draw.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "frame.h"
+#include "link/com.h"
+#include "link/records.h"
+#include "screens/axes.h"
+#include "screens/screen.h"
+#include "ui/widgets.h"
+
+namespace scr {
+
+constexpr int kBg = 4;  // a colour no screen uses, so every drawn pixel shows
+
+using Snapshot = std::vector<uint8_t>;
+
+inline Snapshot Snap() {
+  Snapshot v(kFrameW * kFrameH);
+  for (int y = 0; y < kFrameH; ++y)
+    for (int x = 0; x < kFrameW; ++x) v[y * kFrameW + x] = static_cast<uint8_t>(frame::Px(x, y));
+  return v;
+}
+
+// The frame that draw() leaves on a background of kBg.
+inline Snapshot Drawn(const std::function<void()>& draw) {
+  frame::Fill(kBg);
+  draw();
+  return Snap();
+}
+
+// Same pixels in (x0, y0)..(x1, y1); reports the first few that differ.
+inline ::testing::AssertionResult Same(const Snapshot& got, const Snapshot& want, int x0 = 0,
+                                       int y0 = 0, int x1 = kFrameW - 1, int y1 = kFrameH - 1) {
+  std::string bad;
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const int g = got[y * kFrameW + x], w = want[y * kFrameW + x];
+      if (g != w && n++ < 6)
+        bad += " (" + std::to_string(x) + "," + std::to_string(y) + ")=" + std::to_string(g) +
+               " want " + std::to_string(w);
+    }
+  if (n == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << n << " pixels differ:" << bad;
+}
+
+// ASCII text in the fonts' upper set (each code + 0x80), as the read-outs use.
+inline std::string U(const char* ascii) {
+  std::string out;
+  for (; *ascii; ++ascii) out += static_cast<char>(static_cast<uint8_t>(*ascii) + 0x80);
+  return out;
+}
+
+inline void Put3(uint8_t* f, int32_t v) {
+  f[0] = static_cast<uint8_t>(v >> 16);
+  f[1] = static_cast<uint8_t>(v >> 8);
+  f[2] = static_cast<uint8_t>(v);
+}
+
+inline void ClearBtns() {
+  for (auto& b : Btns) b = nullptr;
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearRecords();
+    ComInitState();
+    bflag = 0xFF;
+    LCDOn = 0;
+    X = 0;
+    ClearBtns();
+    frame::Fill(kBg);
+  }
+};
+
+}  // namespace scr
