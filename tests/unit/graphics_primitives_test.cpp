@@ -133,6 +133,41 @@ TEST(Primitives, FillWinOverTheWholeFrameLeavesTheUnshownBytes) {
   EXPECT_EQ(VRAM[FramePix(0, 240)], 0);
 }
 
+struct LineCase {
+  unsigned xs, ys, xe, ye;
+  Points want;
+};
+
+TEST(Line, SetsTheRunsOfTheRunLengthAlgorithmInBothDirections) {
+  const Points example = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1},
+                          {6, 2}, {7, 2}, {8, 2}, {9, 3}, {10, 3}};
+  Points steep;
+  for (auto [x, y] : example) steep.insert({y, x});
+  const LineCase cases[] = {
+      {0, 0, 10, 3, example}, {10, 3, 0, 0, example}, {0, 0, 3, 10, steep},
+      {3, 10, 0, 0, steep},   {5, 5, 5, 5, {{5, 5}}}, {2, 2, 4, 4, {{2, 2}, {3, 3}, {4, 4}}},
+  };
+  for (const auto& c : cases) {
+    ClearVram();
+    Line(c.xs, static_cast<uint8_t>(c.ys), c.xe, static_cast<uint8_t>(c.ye), 9);
+    EXPECT_EQ(FrameInk(), c.want) << c.xs << "," << c.ys << " -> " << c.xe << "," << c.ye;
+  }
+}
+
+TEST(Line, EveryLineEndsOnItsEndPointAndMatchesItsReverse) {
+  for (unsigned xe = 0; xe < 40; xe += 3)
+    for (unsigned ye = 0; ye < 40; ye += 5) {
+      ClearVram();
+      Line(7, 11, xe, static_cast<uint8_t>(ye), 1);
+      const Points forward = FrameInk();
+      ClearVram();
+      Line(xe, static_cast<uint8_t>(ye), 7, 11, 1);
+      EXPECT_EQ(FrameInk(), forward) << xe << "," << ye;
+      EXPECT_TRUE(forward.count({static_cast<int>(xe), static_cast<int>(ye)}));
+      EXPECT_TRUE(forward.count({7, 11}));
+    }
+}
+
 // Every line: one pixel per step of its longer axis, each next to the one
 // before, from end to end, inside the bounding box.
 TEST(Line, IsConnectedAndCoversItsMajorAxisOnce) {
