@@ -1,6 +1,7 @@
 // Index of this file:
 // [SECTION] Keyboard
 // [SECTION] Pacing of the main loop
+// [SECTION] Demo: the simulated controller
 // [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
 #include "app/terminal.h"
 
@@ -15,6 +16,7 @@
 #include "graphics/panel.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/demo.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
 #include "platform/wake.h"
@@ -62,6 +64,20 @@ void WaitForWork() {
   WaitMainLoop(kIdleWaitMs);
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Demo: the simulated controller
+//-----------------------------------------------------------------------------
+// --demo (and --tour, which implies it) serves a pseudo-terminal with the
+// simulated controller; its slave becomes the device in place of the port
+// the options name. DemoStop after CloseCOM ends it.
+bool StartDemo(const CliOptions& opt, std::string* device) {
+  if (!opt.demo && !opt.tour) return true;
+  std::string error;
+  if (DemoStart(opt.tour, device, &error)) return true;
+  std::fprintf(stderr, "r94panel: the demo cannot start: %s\n", error.c_str());
+  return false;
+}
+
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -92,8 +108,13 @@ int RunTerminal(int argc, char** argv) {
     std::fputs("r94panel: the display could not be set up\n", stderr);
     return 1;
   }
-  const std::string device = DevicePath(opt);
+  std::string device = DevicePath(opt);
+  if (!StartDemo(opt, &device)) {
+    CloseGraph();
+    return 1;
+  }
   if (InitCOM(device.c_str()) != 0) {
+    DemoStop();
     CloseGraph();
     return 1;
   }
@@ -115,6 +136,7 @@ int RunTerminal(int argc, char** argv) {
 
   CloseKbd();
   CloseCOM();
+  DemoStop();
   CloseGraph();
   SaveCfg();
   return 0;
