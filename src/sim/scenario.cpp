@@ -255,7 +255,12 @@ void Execute(const ScenarioStep& st, SimSession* s) {
       s->plugged = false;
       ++s->unplugs;
       break;
-    case StepKind::Plug: s->plugged = true; break;
+    case StepKind::Plug:
+      // Expectations after a plug see only what comes on the new link.
+      s->plugged = true;
+      s->inbox.clear();
+      s->parser = PanelParser{};
+      break;
     default: break;
   }
 }

@@ -129,4 +129,28 @@ TEST(SimScenario, UnplugAndPlugParseAndMarkTheSession) {
   EXPECT_EQ(s.unplugs, 2u);
 }
 
+TEST(SimScenario, AfterAPlugOnlyTheNewLinkCounts) {
+  Scenario sc;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("unplug\nwait 100\nplug\nexpect state 0x02 within 100\n", &sc, &error))
+      << error;
+  SimSession s;
+  SessionInit(&s, SimMode::Hold);
+  ScenarioRun run;
+  // A full state and half a message from the old link.
+  const uint8_t old[] = {0x0F, 0x02, 0x0F};
+  SessionReceive(&s, old, sizeof old);
+  EXPECT_EQ(ScenarioAdvance(sc, &run, &s, 100), RunState::Running);
+  EXPECT_TRUE(s.inbox.empty());
+  const uint8_t fresh[] = {0x02};  // would complete the old half message
+  SessionReceive(&s, fresh, sizeof fresh);
+  EXPECT_EQ(ScenarioAdvance(sc, &run, &s, 200), RunState::Failed);
+  const uint8_t state[] = {0x0F, 0x02};
+  SessionInit(&s, SimMode::Hold);
+  run = ScenarioRun{};
+  EXPECT_EQ(ScenarioAdvance(sc, &run, &s, 100), RunState::Running);
+  SessionReceive(&s, state, sizeof state);
+  EXPECT_EQ(ScenarioAdvance(sc, &run, &s, 10), RunState::Passed);
+}
+
 }  // namespace
