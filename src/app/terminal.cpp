@@ -1,6 +1,7 @@
 // Index of this file:
 // [SECTION] Keyboard
 // [SECTION] Pacing of the main loop
+// [SECTION] Demo: the simulated controller
 // [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
 #include "app/terminal.h"
 
@@ -15,6 +16,7 @@
 #include "graphics/panel.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/demo.h"
 #include "platform/display.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
@@ -86,6 +88,20 @@ void WaitForWork() {
   WaitMainLoop(kIdleWaitMs);
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Demo: the simulated controller
+//-----------------------------------------------------------------------------
+// --demo (and --tour, which implies it) serves a pseudo-terminal with the
+// simulated controller; its slave becomes the device in place of the port
+// the options name. DemoStop after CloseCOM ends it.
+bool StartDemo(const CliOptions& opt, std::string* device) {
+  if (!opt.demo && !opt.tour) return true;
+  std::string error;
+  if (DemoStart(opt.tour, device, &error)) return true;
+  std::fprintf(stderr, "r94panel: the demo cannot start: %s\n", error.c_str());
+  return false;
+}
+
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -111,15 +127,22 @@ int RunTerminal(int argc, char** argv) {
   // every thread inherits the blocked SIGINT and SIGTERM.
   BlockQuitSignals();
   LoadCfg();
-  const std::string device = DevicePath(opt);
-  DisplayConfigure(opt.headless, opt.scale, opt.fullscreen, device.c_str());
+  std::string device = DevicePath(opt);
+  const bool demo = opt.demo || opt.tour;
+  DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
+                   demo ? "demo (simulated controller)" : device.c_str());
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);
     std::fprintf(stderr, "r94panel: %s\n", GraphError());
     return 1;
   }
+  if (!StartDemo(opt, &device)) {
+    CloseGraph();
+    return 1;
+  }
   if (InitCOM(device.c_str()) != 0) {
+    DemoStop();
     CloseGraph();
     return 1;
   }
@@ -142,6 +165,7 @@ int RunTerminal(int argc, char** argv) {
 
   CloseKbd();
   CloseCOM();
+  DemoStop();
   CloseGraph();
   SaveCfg();
   return 0;

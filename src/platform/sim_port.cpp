@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,10 +35,13 @@ struct SimPort {
   bool pty = false;
   std::string path;
   int fd = -1;
-  bool linked = true;     // pty: the slave is open (or was never opened)
-  uint64_t retryAt = 0;   // tty: when to try reopening
-  bool reported = false;  // tty: the loss was told on stderr
-  bool full = false;      // the last write found the line full: do not wait on it again
+  bool linked = true;      // pty: the slave is open (or was never opened)
+  uint64_t retryAt = 0;    // tty: when to try reopening
+  bool reported = false;   // tty: the loss was told on stderr
+  bool full = false;       // the last write found the line full: do not wait on it again
+  bool unplugged = false;  // a scenario pulled the cable
+  std::string link;        // pty: a symbolic link to the slave, or empty
+  int wakeFd = -1;         // eventfd of SimPortWake
 };
 
 uint64_t SimPortNowMs() {
@@ -67,10 +72,22 @@ bool SimPortStopRequested() { return gStop; }
 
 namespace {
 
-// poll() that a stop signal interrupts, and only there.
-int WaitFds(pollfd* fds, nfds_t n, int timeout_ms) {
+// poll() on the line (dev may be null: only sleep) and the wake-up, which a
+// stop signal interrupts, and only there. The line's events land in *dev.
+int WaitFds(SimPort* p, pollfd* dev, int timeout_ms) {
+  pollfd fds[2];
+  nfds_t n = 0;
+  if (dev) fds[n++] = *dev;
+  const nfds_t wake = n;
+  if (p->wakeFd >= 0) fds[n++] = pollfd{p->wakeFd, POLLIN, 0};
   timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  return ppoll(fds, n, &ts, gSignalsCaught ? &gWaitMask : nullptr);
+  const int r = ppoll(fds, n, &ts, gSignalsCaught ? &gWaitMask : nullptr);
+  if (dev) dev->revents = r > 0 ? fds[0].revents : 0;
+  if (r > 0 && p->wakeFd >= 0 && (fds[wake].revents & POLLIN)) {
+    uint64_t count;
+    (void)!read(p->wakeFd, &count, sizeof count);
+  }
+  return r;
 }
 
 bool ConfigureTty(int fd, std::string* error) {
@@ -134,20 +151,19 @@ void Lose(SimPort* p) {
   p->reported = true;
 }
 
-}  // namespace
-
-SimPort* SimPortOpenPty(std::string* slave, std::string* error) {
+// A new raw pty master; *slave its slave's path. -1 on failure.
+int OpenMaster(std::string* slave, std::string* error) {
   const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
     *error = std::string("no pseudo-terminal: ") + std::strerror(errno);
     if (fd >= 0) close(fd);
-    return nullptr;
+    return -1;
   }
   char name[128];
   if (ptsname_r(fd, name, sizeof name) != 0) {
     *error = std::string("no pseudo-terminal name: ") + std::strerror(errno);
     close(fd);
-    return nullptr;
+    return -1;
   }
   // Raw on the master sets the slave's line too: no echo, no line editing,
   // no translation of the bytes 0x0D, 0x11, 0x13 and the like.
@@ -156,30 +172,115 @@ SimPort* SimPortOpenPty(std::string* slave, std::string* error) {
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
   }
-  auto* p = new SimPort;
-  p->pty = true;
-  p->fd = fd;
-  p->path = name;
   *slave = name;
+  return fd;
+}
+
+SimPort* NewPort(bool pty, int fd, const std::string& path) {
+  auto* p = new SimPort;
+  p->pty = pty;
+  p->fd = fd;
+  p->path = path;
+  p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   return p;
+}
+
+// Points the link at the slave in one step (a new link renamed over the old).
+bool PointLink(const SimPort* p, std::string* error) {
+  const std::string tmp = p->link + ".new";
+  unlink(tmp.c_str());
+  if (symlink(p->path.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), p->link.c_str()) != 0) {
+    *error = p->link + ": " + std::strerror(errno);
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+void DropLink(const SimPort* p) {
+  if (!p->link.empty()) unlink(p->link.c_str());
+}
+
+void CloseLine(SimPort* p) {
+  if (p->fd < 0) return;
+  if (!p->pty) ioctl(p->fd, TIOCNXCL);
+  close(p->fd);
+  p->fd = -1;
+}
+
+}  // namespace
+
+SimPort* SimPortOpenPty(std::string* slave, std::string* error) {
+  const int fd = OpenMaster(slave, error);
+  if (fd < 0) return nullptr;
+  return NewPort(true, fd, *slave);
 }
 
 SimPort* SimPortOpenDevice(const std::string& path, std::string* error) {
   const int fd = OpenTty(path, error);
   if (fd < 0) return nullptr;
-  auto* p = new SimPort;
-  p->fd = fd;
-  p->path = path;
-  return p;
+  return NewPort(false, fd, path);
 }
 
 void SimPortClose(SimPort* p) {
   if (!p) return;
-  if (p->fd >= 0) {
-    if (!p->pty) ioctl(p->fd, TIOCNXCL);
-    close(p->fd);
-  }
+  DropLink(p);
+  CloseLine(p);
+  if (p->wakeFd >= 0) close(p->wakeFd);
   delete p;
+}
+
+bool SimPortSetLink(SimPort* p, const std::string& link, std::string* error) {
+  if (!p->pty) {
+    *error = "a link is made only to a pseudo-terminal";
+    return false;
+  }
+  struct stat st;
+  if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    *error = link + ": exists and is not a symbolic link";
+    return false;
+  }
+  p->link = link;
+  if (!PointLink(p, error)) {
+    p->link.clear();
+    return false;
+  }
+  return true;
+}
+
+void SimPortUnplug(SimPort* p) {
+  if (p->unplugged) return;
+  DropLink(p);
+  CloseLine(p);
+  p->unplugged = true;
+}
+
+bool SimPortPlug(SimPort* p, std::string* slave, std::string* error) {
+  slave->clear();
+  if (!p->unplugged) return true;
+  if (p->pty) {
+    const int fd = OpenMaster(slave, error);
+    if (fd < 0) return false;
+    p->fd = fd;
+    p->path = *slave;
+    p->linked = true;
+    p->full = false;
+    p->unplugged = false;
+    if (!p->link.empty() && !PointLink(p, error)) return false;
+    return true;
+  }
+  p->unplugged = false;
+  p->full = false;
+  p->reported = false;
+  std::string why;
+  p->fd = OpenTty(p->path, &why);
+  if (p->fd < 0) p->retryAt = SimPortNowMs() + kReopenMs;
+  return true;
+}
+
+void SimPortWake(SimPort* p) {
+  const uint64_t one = 1;
+  if (p->wakeFd >= 0) (void)!write(p->wakeFd, &one, sizeof one);
 }
 
 SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
@@ -188,9 +289,13 @@ SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t c
   const int timeout = static_cast<int>(timeout_ms);
   pollfd fd{p->fd, POLLIN, 0};
 
+  if (p->unplugged) {
+    WaitFds(p, nullptr, timeout);
+    return gStop ? SimPortEvent::Stop : SimPortEvent::Idle;
+  }
   if (p->pty && !p->linked) {
     // A master reports POLLHUP for as long as no slave is open: sleep, look.
-    WaitFds(nullptr, 0, std::min(timeout, kHungUpPollMs));
+    WaitFds(p, nullptr, std::min(timeout, kHungUpPollMs));
     if (gStop) return SimPortEvent::Stop;
     if (poll(&fd, 1, 0) >= 0 && !(fd.revents & POLLHUP)) {
       p->linked = true;
@@ -200,7 +305,7 @@ SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t c
     return SimPortEvent::Idle;
   }
   if (!p->pty && p->fd < 0) {
-    WaitFds(nullptr, 0, timeout);
+    WaitFds(p, nullptr, timeout);
     if (gStop) return SimPortEvent::Stop;
     if (SimPortNowMs() < p->retryAt) return SimPortEvent::Idle;
     std::string error;
@@ -215,7 +320,7 @@ SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t c
     return SimPortEvent::Connected;
   }
 
-  const int r = WaitFds(&fd, 1, timeout);
+  const int r = WaitFds(p, &fd, timeout);
   if (gStop) return SimPortEvent::Stop;
   if (r <= 0) return SimPortEvent::Idle;
   if (fd.revents & POLLIN) {
@@ -257,7 +362,7 @@ void SimPortWrite(SimPort* p, const uint8_t* data, size_t n) {
       return;
     }
     pollfd fd{p->fd, POLLOUT, 0};
-    WaitFds(&fd, 1, static_cast<int>(until - now));
+    WaitFds(p, &fd, static_cast<int>(until - now));
     if (fd.revents & (POLLHUP | POLLERR)) {
       Lose(p);
       return;

@@ -3,7 +3,9 @@
 // bytes with a time-out; SIGINT/SIGTERM as a stop request; a monotonic clock.
 // The controller side never dies with the terminal: a hung-up pty master is
 // kept and watched until a terminal opens the slave again, a vanished tty is
-// reopened about once a second.
+// reopened about once a second. A scenario may pull the cable itself
+// (SimPortUnplug, SimPortPlug); a pty can keep a symbolic link pointing at
+// its current slave so the terminal finds the new one under the old name.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,23 @@ SimPort* SimPortOpenPty(std::string* slave, std::string* error);
 // A real tty, opened exclusively. Null on failure.
 SimPort* SimPortOpenDevice(const std::string& path, std::string* error);
 void SimPortClose(SimPort* p);
+
+// Pty only: makes `link` a symbolic link to the slave (replacing an old
+// link, never anything else), kept pointing at the current slave and removed
+// on unplug and on close. False with the reason in *error.
+bool SimPortSetLink(SimPort* p, const std::string& link, std::string* error);
+
+// The cable pulled: a pty's master closes, so the terminal's device hangs up
+// and the slave's name (and the link) goes; a tty is closed. Until the plug,
+// waits only sleep.
+void SimPortUnplug(SimPort* p);
+// The cable put back: a new pty (*slave gets its path, the link points at
+// it), or the tty opened again (*slave left empty; retried about once a
+// second if it fails). False, with the reason, when no new pty could be made.
+bool SimPortPlug(SimPort* p, std::string* slave, std::string* error);
+
+// Any thread: a waiting SimPortWait (or the next one) returns Idle at once.
+void SimPortWake(SimPort* p);
 
 // Waits at most timeout_ms. Bytes: *n bytes in buf. Stop once SIGINT or
 // SIGTERM arrived (after SimPortCatchStopSignals).

@@ -17,10 +17,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: r94sim [--pty | --device PATH] [--tour | --scenario FILE]\n"
+    "usage: r94sim [--pty [--link PATH] | --device PATH] [--tour | --scenario FILE]\n"
     "\n"
     "The R94 controller's side of the link, for r94panel.\n"
     "  --pty            make a pseudo-terminal and print its path (the default)\n"
+    "  --link PATH      also make PATH a symbolic link to it, which follows\n"
+    "                   the new pseudo-terminal after a scenario's plug\n"
     "  --device PATH    serve a real serial port at 115200 8E1\n"
     "  --tour           show every screen in turn, again and again\n"
     "  --scenario FILE  play FILE; exit 0 when all its expectations held,\n"
@@ -47,6 +49,18 @@ void Write(void* ctx, const uint8_t* data, size_t n) {
 
 uint64_t Now(void*) { return SimPortNowMs(); }
 
+// A scenario's unplug and plug; a new pty's path goes to stdout like the first.
+void Plug(void* ctx, bool on) {
+  auto* port = static_cast<SimPort*>(ctx);
+  if (!on) return SimPortUnplug(port);
+  std::string slave, error;
+  if (!SimPortPlug(port, &slave, &error)) std::fprintf(stderr, "r94sim: %s\n", error.c_str());
+  if (!slave.empty()) {
+    std::printf("%s\n", slave.c_str());
+    std::fflush(stdout);
+  }
+}
+
 bool ReadFile(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -59,7 +73,7 @@ bool ReadFile(const std::string& path, std::string* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string device, scenarioFile;
+  std::string device, scenarioFile, link;
   bool tour = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -68,6 +82,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--pty") {
       device.clear();
+    } else if (a == "--link" && i + 1 < argc) {
+      link = argv[++i];
     } else if (a == "--device" && i + 1 < argc) {
       device = argv[++i];
     } else if (a == "--tour") {
@@ -81,6 +97,10 @@ int main(int argc, char** argv) {
   }
   if (tour && !scenarioFile.empty()) {
     std::fprintf(stderr, "r94sim: --tour and --scenario exclude each other\n");
+    return 2;
+  }
+  if (!link.empty() && !device.empty()) {
+    std::fprintf(stderr, "r94sim: --link goes with --pty, not with --device\n");
     return 2;
   }
 
@@ -103,6 +123,10 @@ int main(int argc, char** argv) {
   if (device.empty()) {
     std::string slave;
     port = SimPortOpenPty(&slave, &error);
+    if (port && !link.empty() && !SimPortSetLink(port, link, &error)) {
+      SimPortClose(port);
+      port = nullptr;
+    }
     if (port) {
       std::printf("%s\n", slave.c_str());
       std::fflush(stdout);
@@ -122,6 +146,7 @@ int main(int argc, char** argv) {
   io.wait = Wait;
   io.write = Write;
   io.now_ms = Now;
+  io.plug = Plug;
   std::string failure;
   const bool scripted = tour || !scenarioFile.empty();
   const ServeResult result = SimServe(io, &session, scripted ? &scenario : nullptr, tour, &failure);

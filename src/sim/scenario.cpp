@@ -140,6 +140,10 @@ bool ParseLine(std::string_view body, ScenarioStep* st, std::string* why) {
   const std::string_view verb = Word(&rest);
   if (verb == "reset") {
     st->kind = StepKind::Reset;
+  } else if (verb == "unplug") {
+    st->kind = StepKind::Unplug;
+  } else if (verb == "plug") {
+    st->kind = StepKind::Plug;
   } else if (verb == "mode") {
     const std::string_view m = Word(&rest);
     st->kind = StepKind::Mode;
@@ -246,6 +250,16 @@ void Execute(const ScenarioStep& st, SimSession* s) {
       break;
     case StepKind::Wheel:
       if (!Frozen(s)) ControllerWheel(&s->ctl, st.detents);
+      break;
+    case StepKind::Unplug:
+      s->plugged = false;
+      ++s->unplugs;
+      break;
+    case StepKind::Plug:
+      // Expectations after a plug see only what comes on the new link.
+      s->plugged = true;
+      s->inbox.clear();
+      s->parser = PanelParser{};
       break;
     default: break;
   }

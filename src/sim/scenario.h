@@ -14,6 +14,8 @@
 //   panel state 0x04            the full state, a key held ('l') or released ('L')
 //   panel key l F1              (key: F1..F4 or the index 0..3)
 //   wheel -3                    the hand wheel (modes auto and run)
+//   unplug                      the link taken away: the terminal's device hangs up
+//   plug                        a new link in its place (see SimServe)
 //   expect key l 0 [within MS]  wait for the terminal's key message
 //   expect state 0x01 [within MS]      ... for its full panel state
 //   expect DATA3.REZIM 26 [within MS]  ... until the field holds the value
@@ -42,6 +44,8 @@ enum class StepKind : uint8_t {
   Wait,
   Panel,
   Wheel,
+  Unplug,
+  Plug,
   ExpectMsg,
   ExpectField,
 };

@@ -26,11 +26,17 @@ struct SimIo {
   SimIoEvent (*wait)(void* ctx, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) = nullptr;
   void (*write)(void* ctx, const uint8_t* data, size_t n) = nullptr;
   uint64_t (*now_ms)(void* ctx) = nullptr;  // a monotonic clock
+  // Optional, for a scenario's unplug and plug: false takes the link away
+  // (the terminal sees its device hang up), true puts a new one in its
+  // place. Without it those steps only stop and restart the frames.
+  void (*plug)(void* ctx, bool on) = nullptr;
 };
 
 enum class ServeResult : uint8_t { Stopped, Passed, Failed };
 
-// Serves until Stop. With a scenario: until it passes or fails (`failure`
+// Serves until Stop. While a scenario has the link unplugged nothing is
+// written; after a plug the configuration record goes out first, as on any
+// new connection. With a scenario: until it passes or fails (`failure`
 // then says why), or, with `repeat`, plays it again and again until Stop.
 ServeResult SimServe(const SimIo& io, SimSession* s, const Scenario* scenario, bool repeat,
                      std::string* failure);

@@ -11,6 +11,8 @@ void SessionInit(SimSession* s, SimMode mode) {
   s->secondNext = false;
   s->inbox.clear();
   s->out.clear();
+  s->plugged = true;
+  s->unplugs = 0;
 }
 
 void SessionConnected(SimSession* s) {

@@ -38,6 +38,11 @@ struct SimSession {
   bool secondNext = false;     // the mode's two status frame types alternate
   std::deque<PanelMsg> inbox;  // received messages, oldest first, for scenarios
   std::vector<uint8_t> out;    // bytes waiting to be written
+  // The link as a scenario wants it (its steps unplug and plug); SimServe
+  // follows it through its SimIo. unplugs counts the unplug steps, so an
+  // unplug and a plug in one advance still reach the link.
+  bool plugged = true;
+  uint32_t unplugs = 0;
 };
 
 void SessionInit(SimSession* s, SimMode mode);  // a controller just switched on

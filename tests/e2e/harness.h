@@ -219,9 +219,10 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Starts `program args...` in `cwd`, with stdout and stderr to pipes.
+  // Starts `program args...` in `cwd`, with stdout and stderr to pipes and
+  // `env` ("NAME=value") added to the environment.
   bool Start(const std::string& program, const std::vector<std::string>& args,
-             const std::string& cwd) {
+             const std::string& cwd, const std::vector<std::string>& env = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
     if (::pipe2(err, O_CLOEXEC) != 0) return false;
@@ -241,6 +242,8 @@ class Child {
         envp.push_back(*e);
     envp.push_back(asan.data());
     envp.push_back(ubsan.data());
+    std::vector<std::string> extra = env;
+    for (auto& e : extra) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) return false;
@@ -269,6 +272,14 @@ class Child {
   bool WaitStderr(const std::string& needle, const Deadline& d, int count = 1) {
     while (Count(err_, needle) < count) {
       if (err_fd_ < 0 || d.Passed()) return false;
+      Collect(d.RemainingMs());
+    }
+    return true;
+  }
+  // The same for stdout.
+  bool WaitStdout(const std::string& needle, const Deadline& d, int count = 1) {
+    while (Count(out_, needle) < count) {
+      if (out_fd_ < 0 || d.Passed()) return false;
       Collect(d.RemainingMs());
     }
     return true;
