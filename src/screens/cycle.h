@@ -4,6 +4,7 @@
 // running view with its dwell count. A cycle screen is these calls in drawing
 // order, leaving out what it does not show:
 //
+//   const prm sel = Selected(PrmTbl..);         // parameter views: the row sel.n
 //   ScrBkgr();
 //   ProgramLabel('P');                           // or Label("K/K"): badge
 //   Pictogram(kTilesPlunge, kSignParameters);    // or kSignRunning
@@ -11,7 +12,7 @@
 //   ParamKeys(...) / RunKeys(...) / Btns[k] = ...;  // names are built in s
 //   DispTlacT();                                 // running views that have it
 //   Buttons(Btns);
-//   const CyclePhaseView v = RunPhase(kPhases);  // running views: before prm2s
+//   CyclePhaseView v = RunPhase(kPhases, kBarZeroDwell);  // running: before prm2s
 //   prm2s(PrmTbl.., count);
 //   CycleList(rows, PrmList.., listed, row, &..Pos, hlt);
 //   ZWheel(); ListWheel(sel.m); ...
