@@ -268,16 +268,16 @@ TEST_F(KeysTest, ArrowsMoveTheSwitchWithinItsRangeAndEscSavesIt) {
   }
 }
 
-TEST_F(KeysTest, CapitalMAndKMoveTheSwitchAsTheArrowsDo) {
+TEST_F(KeysTest, LetterAndKeypadKeysMoveTheSwitchAsTheArrowsDo) {
   Start(kSlowRepeat, {2});
-  // Alt+M and a small m are no switch keys; M and K are.
-  ASSERT_TRUE(Xdo({"key", "alt+M", "m", "M", "K", "K", "M"}));
+  // Alt+M and a small m are no switch keys; M and K are, and so are the
+  // keypad's arrows without Num Lock.
+  ASSERT_TRUE(Xdo({"key", "alt+M", "m", "M", "K", "K", "M", "KP_Left", "KP_Left", "KP_Right"}));
   uint8_t state = 0x03;
-  ExpectState(&state, 0x04);
-  ExpectState(&state, 0x03);
-  ExpectState(&state, 0x02);
-  ExpectState(&state, 0x03);
-  EXPECT_EQ(EndWithEsc(), Bytes{2});
+  for (uint8_t want : {0x04, 0x03, 0x02, 0x03, 0x02, 0x01, 0x02}) {
+    ExpectState(&state, want);
+  }
+  EXPECT_EQ(EndWithEsc(), Bytes{1});
 }
 
 TEST_F(KeysTest, F5SavesTheDisplayNamedByTheMode) {
