@@ -39,7 +39,8 @@ void DisplayPresent(const uint8_t* screen);
 //   KeyUp      a key let go
 //   Text       one ASCII character typed (a character key's code comes only
 //              this way, never from its KeyDown)
-// Alt+Enter is the window's own full-screen toggle and is not reported.
+// Alt+Enter is the window's own full-screen toggle: that press is not
+// reported (the Enter's release is, and means nothing).
 enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text };
 enum class InputKey : uint8_t {
   Other,  // a character key or one the terminal has no code for
