@@ -1,5 +1,7 @@
 #include "app/keys.h"
 
+#include <cstddef>
+
 #include "app/app_state.h"
 
 namespace {
@@ -27,21 +29,44 @@ int16_t* HeldFlag(Key k) {
   }
 }
 
-// Scan codes of the extended keys, plain and with Shift, Ctrl or Alt held
-// (0 where that combination gives no key). Indexed by Key.
-struct Scan {
-  uint8_t plain, shift, ctrl, alt;
+// What the BIOS puts into its buffer for each key, plain and with Shift,
+// Ctrl or Alt held (Alt counts first, then Ctrl, then Shift): the scan code
+// in the high byte, the character in the low byte; 0 where that combination
+// gives no key. Indexed by Key. A key with a character reads as that code
+// alone, one without as 0 followed by the scan code.
+struct BiosKey {
+  uint16_t plain, shift, ctrl, alt;
 };
-constexpr Scan kScan[] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
-    {0x4B, 0x4B, 0x73, 0x9B}, {0x4D, 0x4D, 0x74, 0x9D}, {0x48, 0x48, 0x8D, 0x98},
-    {0x50, 0x50, 0x91, 0xA0}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
-    {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x93, 0xA3},
+constexpr BiosKey kBios[] = {
+    {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
+    {0x3C00, 0x5500, 0x5F00, 0x6900},  // F2
+    {0x3D00, 0x5600, 0x6000, 0x6A00},  // F3
+    {0x3E00, 0x5700, 0x6100, 0x6B00},  // F4
+    {0x3F00, 0x5800, 0x6200, 0x6C00},  // F5
+    {0x4000, 0x5900, 0x6300, 0x6D00},  // F6
+    {0x4100, 0x5A00, 0x6400, 0x6E00},  // F7
+    {0x4200, 0x5B00, 0x6500, 0x6F00},  // F8
+    {0x4300, 0x5C00, 0x6600, 0x7000},  // F9
+    {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
+    {0x8500, 0x8700, 0x8900, 0x8B00},  // F11
+    {0x8600, 0x8800, 0x8A00, 0x8C00},  // F12
+    {0x4B00, 0x4B00, 0x7300, 0x9B00},  // Left
+    {0x4D00, 0x4D00, 0x7400, 0x9D00},  // Right
+    {0x4800, 0x4800, 0x8D00, 0x9800},  // Up
+    {0x5000, 0x5000, 0x9100, 0xA000},  // Down
+    {0x4700, 0x4700, 0x7700, 0x9700},  // Home
+    {0x4F00, 0x4F00, 0x7500, 0x9F00},  // End
+    {0x4900, 0x4900, 0x8400, 0x9900},  // PageUp
+    {0x5100, 0x5100, 0x7600, 0xA100},  // PageDown
+    {0x5200, 0x5200, 0x9200, 0xA200},  // Insert
+    {0x5300, 0x5300, 0x9300, 0xA300},  // Delete
+    {0x011B, 0x011B, 0x011B, 0x0100},  // Escape: Alt+Esc is no Esc
+    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
+    {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
+    {0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
 };
+static_assert(sizeof kBios / sizeof kBios[0] == static_cast<size_t>(Key::Other),
+              "one entry per key");
 
 }  // namespace
 
@@ -54,22 +79,21 @@ void CloseKbd() { head = count = keys = 0; }
 
 void KeyPressed(Key k, uint8_t mods) {
   if (int16_t* held = HeldFlag(k)) {
-    *held = 1;  // a repeat keeps it held
+    *held = 1;  // with any modifier; a repeat keeps it held
     return;
   }
-  switch (k) {
-    case Key::Escape: return Push(27, false);
-    case Key::Enter: return Push(13, false);
-    case Key::Backspace: return Push(8, false);
-    case Key::Tab: return Push(9, false);
-    case Key::Other: return;  // its character comes through CharTyped
-    default: break;
-  }
-  const auto i = static_cast<unsigned>(k);
-  if (i >= sizeof kScan / sizeof kScan[0]) return;
-  const Scan& s = kScan[i];
-  uint8_t code = (mods & kModAlt) ? s.alt : (mods & kModCtrl) ? s.ctrl : (mods & kModShift) ? s.shift : s.plain;
-  if (code) Push(0, true, code);
+  const auto i = static_cast<size_t>(k);
+  if (i >= sizeof kBios / sizeof kBios[0]) return;  // a character: CharTyped
+  const BiosKey& b = kBios[i];
+  const uint16_t w = (mods & kModAlt)     ? b.alt
+                     : (mods & kModCtrl)  ? b.ctrl
+                     : (mods & kModShift) ? b.shift
+                                          : b.plain;
+  const uint8_t ch = static_cast<uint8_t>(w), scan = static_cast<uint8_t>(w >> 8);
+  if (ch != 0)
+    Push(ch, false);
+  else if (scan != 0)
+    Push(0, true, scan);
 }
 
 void KeyReleased(Key k) {

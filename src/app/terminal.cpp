@@ -5,12 +5,14 @@
 // [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
 #include "app/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/capture.h"
 #include "app/cli.h"
+#include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
 #include "graphics/panel.h"
@@ -50,38 +52,41 @@ bool HandleKey() {
   return true;
 }
 
-// The window's events into the key queue and the held keys. False when the
-// window was closed.
+// The window's events into the key queue and the held keys (app/input.h).
+// Events that must wait for the transmitter stay here for the next pass.
+// False when the window was closed.
 bool TakeWindowInput() {
-  static constexpr Key kKeys[] = {Key::Other, Key::F1, Key::F2, Key::F3, Key::F4,
-                                  Key::F5,    Key::F6, Key::F7, Key::F8, Key::F9,
-                                  Key::F10,   Key::Left, Key::Right, Key::Escape};
-  InputEvent ev[32];
-  bool open = true;
-  for (int n; (n = DisplayTakeInput(ev, 32)) > 0;) {
-    for (int i = 0; i < n; ++i) {
-      const Key k = kKeys[static_cast<unsigned>(ev[i].key) % (sizeof kKeys / sizeof kKeys[0])];
-      switch (ev[i].kind) {
-        case InputKind::Quit: open = false; break;
-        case InputKind::FocusLost: ReleaseHeldKeys(); break;
-        case InputKind::KeyDown: KeyPressed(k, 0); break;
-        case InputKind::KeyUp: KeyReleased(k); break;
-        case InputKind::Text: CharTyped(ev[i].ch); break;
-      }
-    }
-  }
-  return open;
+  static InputEvent waiting[64];
+  static int count = 0;
+  count += DisplayTakeInput(waiting + count, 64 - count);
+  bool closed = false;
+  const int used = ApplyInput(waiting, count, &closed);
+  std::copy(waiting + used, waiting + count, waiting);
+  count -= used;
+  return !closed;
+}
+
+// The controller must never be left believing a key is held: on the way
+// out every held key is released and the releases sent (one message a
+// pass, so a few calls at most).
+void SendReleases() {
+  ReleaseHeldKeys();
+  for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Pacing of the main loop
 //-----------------------------------------------------------------------------
-// A pass can only change what it draws or sends after a key, an accepted
-// frame, a tick or a quit request, and each of them wakes the loop. While the
-// transmitter still has key messages to send (one per pass), or a key is
-// waiting, the passes run back to back. The time-out is only a backstop:
-// ticks wake the loop every 55 ms.
+// A pass can only change what it draws or sends after a key or window
+// event, an accepted frame, a tick or a quit request, and each of them wakes
+// the loop. While the transmitter still has key messages to send (one per
+// pass), or a key is waiting, the passes run back to back. The time-out is
+// only a backstop: ticks wake the loop every 55 ms.
 constexpr int kIdleWaitMs = 1000;
+
+// With a window the wait is the window's event wait, so window events and
+// the link thread's wake-ups end the same wait.
+constexpr MainLoopWaiter kWindowWaiter{DisplayWake, DisplayWaitEvents};
 
 void WaitForWork() {
   if (QuitRequested() || SendPending() || KeyWaiting()) return;
@@ -141,7 +146,10 @@ int RunTerminal(int argc, char** argv) {
     CloseGraph();
     return 1;
   }
+  // Before the link thread exists: it wakes the loop from its first tick.
+  if (DisplayHasWindow()) SetMainLoopWaiter(&kWindowWaiter);
   if (InitCOM(device.c_str()) != 0) {
+    SetMainLoopWaiter(nullptr);
     DemoStop();
     CloseGraph();
     return 1;
@@ -154,17 +162,19 @@ int RunTerminal(int argc, char** argv) {
     SendSts();
     RecvSts(LEN);
     Screen();
+    // The window's close button, SIGINT and SIGTERM end the program
+    // exactly as Esc does.
     if (!TakeWindowInput()) break;
     if (KeyWaiting() && !HandleKey()) break;
-    // SIGINT, SIGTERM and the window's close button end the program exactly
-    // as Esc does.
     if (QuitRequested()) break;
     WaitForWork();
     if (QuitRequested()) break;
   }
 
+  SendReleases();
   CloseKbd();
   CloseCOM();
+  SetMainLoopWaiter(nullptr);
   DemoStop();
   CloseGraph();
   SaveCfg();

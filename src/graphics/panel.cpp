@@ -148,19 +148,15 @@ void CloseGraph() {
 void DispPnl(int fn1, int fn2, int fn3, int fn4, int fnsw) {
   const int fn[4] = {fn1, fn2, fn3, fn4};
   int* const shown[4] = {&Fn1F, &Fn2F, &Fn3F, &Fn4F};
-  bool drawn = false;
   for (int k = 0; k < 4; ++k) {
     if (fn[k] == *shown[k] || (fn[k] != 0 && fn[k] != 1)) continue;
     *shown[k] = fn[k];
     DrawCells(kKeyX, kKeyY + kKeyPitchY * k, kKeyCellsPerRow, kKeyRows, FKP[k][fn[k]]);
-    drawn = true;
   }
   if (fnsw != FnSwF && fnsw >= 0 && fnsw < kSwitchPositions) {
     FnSwF = fnsw;
     DrawCells(kKnobX, kKnobY, kKnobCellsPerRow, kKnobRows, FSP[fnsw]);
-    drawn = true;
   }
-  if (drawn) DisplayPresent(ScreenPixels());
 }
 
 void Refresh() {

@@ -34,7 +34,8 @@ extern void (*VbufFree)(void*);
 int InitGraph();
 const char* GraphError();
 void CloseGraph();
-// Redraws only the key and knob images whose state changed. A key state
+// Redraws only the key and knob images whose state changed, into the screen;
+// the window shows them with the pass's Refresh, one update a pass. A key state
 // other than 0 or 1, or a switch position outside 0..6, has no image: it
 // draws nothing and leaves the last image standing.
 void DispPnl(int fn1, int fn2, int fn3, int fn4, int fnsw);

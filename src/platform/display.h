@@ -32,9 +32,18 @@ void DisplayPresent(const uint8_t* screen);
 
 // Input from the window, free of SDL. The key queue and the held keys are
 // built on these.
+//   Quit       the window was closed
+//   FocusLost  the window no longer gets the keyboard: focus gone, hidden or
+//              minimised (keys let go meanwhile never report their release)
+//   KeyDown    a key pressed, again with `repeat` for each auto-repeat
+//   KeyUp      a key let go
+//   Text       one ASCII character typed (a character key's code comes only
+//              this way, never from its KeyDown)
+// Alt+Enter is the window's own full-screen toggle: that press is not
+// reported (the Enter's release is, and means nothing).
 enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text };
 enum class InputKey : uint8_t {
-  Other,
+  Other,  // a character key or one the terminal has no code for
   F1,
   F2,
   F3,
@@ -45,24 +54,49 @@ enum class InputKey : uint8_t {
   F8,
   F9,
   F10,
+  F11,
+  F12,
   Left,
   Right,
-  Escape
+  Up,
+  Down,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  Escape,
+  Enter,
+  Backspace,
+  Tab,
+};
+// Modifiers held with a key (for Text: with the key that typed it).
+enum InputMod : uint8_t {
+  kInputShift = 1,
+  kInputCtrl = 2,
+  kInputAlt = 4,    // left Alt
+  kInputAltGr = 8,  // right Alt, which picks a layout's third characters
 };
 struct InputEvent {
   InputKind kind = InputKind::Quit;
   InputKey key = InputKey::Other;  // KeyDown, KeyUp
   bool repeat = false;             // KeyDown from auto-repeat
   uint8_t ch = 0;                  // Text: an ASCII character
+  uint8_t mods = 0;                // InputMod bits
 };
 
 // Takes up to `max` pending events, oldest first; returns how many.
 int DisplayTakeInput(InputEvent* out, int max);
 
+// True while a real window is open (not headless): its event wait then
+// serves as the main loop's wait (platform/wake.h).
+bool DisplayHasWindow();
+
 // Main thread: waits until a window event arrives, DisplayWake is called or
 // `timeout_ms` passes (negative: no limit), and handles the window's own
-// events. A wake-up that came before the wait is kept: the wait returns at
-// once.
+// events. A wake-up that came before the wait is kept, and input not yet
+// taken counts as an event: the wait returns at once.
 void DisplayWaitEvents(int timeout_ms);
 // Any thread: makes a pending or the next DisplayWaitEvents return.
 void DisplayWake();

@@ -39,6 +39,8 @@ std::atomic<bool> wake_pending{false};
 // takes it cannot make it grow without end.
 constexpr size_t kMaxPending = 1024;
 std::deque<InputEvent> pending;
+// The modifiers of the last key press, which typed the text that follows it.
+uint8_t text_mods = 0;
 
 // Headless waiting: a flag and a condition variable.
 std::mutex wait_mutex;
@@ -50,8 +52,17 @@ void Queue(const InputEvent& e) {
   pending.push_back(e);
 }
 
-InputKey KeyOf(SDL_Keycode sym) {
-  switch (sym) {
+uint8_t ModsOf(uint16_t mod) {
+  uint8_t m = 0;
+  if (mod & KMOD_SHIFT) m |= kInputShift;
+  if (mod & KMOD_CTRL) m |= kInputCtrl;
+  if (mod & KMOD_LALT) m |= kInputAlt;
+  if (mod & (KMOD_RALT | KMOD_MODE)) m |= kInputAltGr;
+  return m;
+}
+
+InputKey KeyOf(const SDL_Keysym& k) {
+  switch (k.sym) {
     case SDLK_F1: return InputKey::F1;
     case SDLK_F2: return InputKey::F2;
     case SDLK_F3: return InputKey::F3;
@@ -62,9 +73,40 @@ InputKey KeyOf(SDL_Keycode sym) {
     case SDLK_F8: return InputKey::F8;
     case SDLK_F9: return InputKey::F9;
     case SDLK_F10: return InputKey::F10;
+    case SDLK_F11: return InputKey::F11;
+    case SDLK_F12: return InputKey::F12;
     case SDLK_LEFT: return InputKey::Left;
     case SDLK_RIGHT: return InputKey::Right;
+    case SDLK_UP: return InputKey::Up;
+    case SDLK_DOWN: return InputKey::Down;
+    case SDLK_HOME: return InputKey::Home;
+    case SDLK_END: return InputKey::End;
+    case SDLK_PAGEUP: return InputKey::PageUp;
+    case SDLK_PAGEDOWN: return InputKey::PageDown;
+    case SDLK_INSERT: return InputKey::Insert;
+    case SDLK_DELETE: return InputKey::Delete;
     case SDLK_ESCAPE: return InputKey::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return InputKey::Enter;
+    case SDLK_BACKSPACE: return InputKey::Backspace;
+    case SDLK_TAB: return InputKey::Tab;
+    default: break;
+  }
+  // The keypad moves the cursor unless Num Lock (or Shift, which inverts
+  // it) makes it type digits; the digits then come as text.
+  const bool num = (k.mod & KMOD_NUM) != 0, shift = (k.mod & KMOD_SHIFT) != 0;
+  if (num != shift) return InputKey::Other;
+  switch (k.sym) {
+    case SDLK_KP_4: return InputKey::Left;
+    case SDLK_KP_6: return InputKey::Right;
+    case SDLK_KP_8: return InputKey::Up;
+    case SDLK_KP_2: return InputKey::Down;
+    case SDLK_KP_7: return InputKey::Home;
+    case SDLK_KP_1: return InputKey::End;
+    case SDLK_KP_9: return InputKey::PageUp;
+    case SDLK_KP_3: return InputKey::PageDown;
+    case SDLK_KP_0: return InputKey::Insert;
+    case SDLK_KP_PERIOD: return InputKey::Delete;
     default: return InputKey::Other;
   }
 }
@@ -104,24 +146,34 @@ void Pump() {
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: Queue({InputKind::FocusLost}); break;
+            // Keys let go while the window does not have the keyboard never
+            // report their release.
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED: Queue({InputKind::FocusLost}); break;
             default: break;
           }
           break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+          const uint8_t mods = ModsOf(e.key.keysym.mod);
+          text_mods = mods;
           if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
               (e.key.keysym.mod & KMOD_ALT)) {
             if (!e.key.repeat) ToggleFullscreen();
             redraw = true;
             break;
           }
-          Queue({InputKind::KeyDown, KeyOf(e.key.keysym.sym), e.key.repeat != 0});
+          Queue({InputKind::KeyDown, KeyOf(e.key.keysym), e.key.repeat != 0, 0, mods});
           break;
-        case SDL_KEYUP: Queue({InputKind::KeyUp, KeyOf(e.key.keysym.sym)}); break;
+        }
+        case SDL_KEYUP:
+          Queue({InputKind::KeyUp, KeyOf(e.key.keysym), false, 0, ModsOf(e.key.keysym.mod)});
+          break;
         case SDL_TEXTINPUT:
+          // ASCII only: the bytes of other characters are all 0x80 or above.
           for (const char* p = e.text.text; *p; ++p)
             if (static_cast<uint8_t>(*p) < 0x80)
-              Queue({InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(*p)});
+              Queue({InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(*p), text_mods});
           break;
         default: break;  // the wake-up event and everything else
       }
@@ -197,6 +249,8 @@ int DisplayOpen(const uint8_t palette[48]) {
     return 1;
   }
   SDL_SetWindowMinimumSize(window, kDisplayW, kDisplayH);
+  // Characters come as text events, already through the keyboard layout.
+  SDL_StartTextInput();
   renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
@@ -255,8 +309,12 @@ int DisplayTakeInput(InputEvent* out, int max) {
   return n;
 }
 
+bool DisplayHasWindow() { return texture != nullptr; }
+
 void DisplayWaitEvents(int timeout_ms) {
   if (texture) {
+    // Input not taken yet is work to do.
+    if (!pending.empty()) return;
     // Pump may have taken the wake-up event already; the flag keeps it.
     if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
     wake_pending = false;

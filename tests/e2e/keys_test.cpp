@@ -1,0 +1,410 @@
+// The operator's keys end to end: the built r94panel in a real window under
+// Xvfb, its link on a pseudo-terminal, and real key events from xdotool.
+// The keys go through the X server's own keyboard (XTEST, to the window
+// that has the focus), so they auto-repeat and follow the focus as typed
+// keys do; xdotool's --window would send synthetic events past both.
+//
+// Every wait is on a real condition: a message on the link, a file, the
+// program's exit. The link's full state comes every 3 s on its own, so the
+// helpers tell key messages and full states apart.
+#include <gtest/gtest.h>
+#include <spawn.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Bytes;
+using e2e::Seconds;
+
+constexpr const char* kSettings = "R94CLCD.CFG";
+constexpr int kWaitS = 30;
+
+// Repeats far apart, for the tests where a repeat would be a second key.
+const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
+// Repeats soon and often, for the tests of auto-repeat.
+const std::vector<std::string> kFastRepeat = {"-ardelay", "100", "-arinterval", "30"};
+
+// Runs xdotool with `args`; true when it ran and succeeded.
+bool Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> a = {"xdotool"};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  bool done = false;
+  // windowfocus --sync waits for the focus; bounded like every other wait.
+  xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                  [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+  }
+  return e2e::ExitedWith(status, 0);
+}
+
+bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+
+// A plain top-level window of the test's own, to take the focus.
+class OtherWindow {
+ public:
+  explicit OtherWindow(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    if (!d_) return;
+    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 700, 0, 100, 100, 0, 0, 0);
+    XStoreName(d_, w_, "other");
+    XMapWindow(d_, w_);
+    XSync(d_, False);
+  }
+  ~OtherWindow() {
+    if (!d_) return;
+    XDestroyWindow(d_, w_);
+    XCloseDisplay(d_);
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  Window id() const { return w_; }
+  bool Viewable() const {
+    XWindowAttributes a;
+    return d_ && XGetWindowAttributes(d_, w_, &a) && a.map_state == IsViewable;
+  }
+
+ private:
+  Display* d_;
+  Window w_ = 0;
+};
+
+// What a window manager sends when the operator clicks the close button.
+bool RequestClose(const std::string& display, Window w) {
+  xvfb::Connection c(display);
+  if (!c.get()) return false;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(c.get(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(c.get(), "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(c.get(), w, False, NoEventMask, &ev) != 0;
+  XSync(c.get(), False);
+  return sent;
+}
+
+// The BMP file's pixel rows (bottom-up, 164 bytes, two pixels a byte).
+constexpr size_t kPixelsAt = 118, kRowBytes = 164, kRows = 248;
+uint8_t PixelOf(const Bytes& bmp, size_t row, size_t col) {
+  const uint8_t b = bmp[kPixelsAt + row * kRowBytes + col / 2];
+  return col % 2 ? b & 0x0F : b >> 4;
+}
+
+class KeysTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Restore("DISPLAY", display_was_);
+    Restore("ASAN_OPTIONS", asan_was_);
+  }
+
+  // Xvfb with `repeat` options, the terminal in its window with `settings`
+  // (none when empty), its start-up messages read and the focus on it.
+  void Start(const std::vector<std::string>& repeat, const Bytes& settings = {}) {
+    ASSERT_TRUE(x_.Start(1280, 1024, repeat)) << x_.error();
+    ASSERT_TRUE(pty_.ok());
+    if (!settings.empty()) {
+      ASSERT_TRUE(dir_.Write(kSettings, settings));
+    }
+    Remember("DISPLAY", &display_was_);
+    Remember("ASAN_OPTIONS", &asan_was_);
+    setenv("DISPLAY", x_.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // The window libraries keep some memory to the end of the process; the
+    // leak check of the program's own code runs in the unit tests.
+    setenv("ASAN_OPTIONS",
+           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
+    ASSERT_TRUE(
+        panel_.Start(R94PANEL_BIN, {"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
+    const uint8_t prep = settings.empty() || settings[0] > 6 ? 0 : settings[0];
+    const Bytes startup[] = {
+        {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
+    for (const Bytes& want : startup) {
+      Bytes got;
+      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
+      ASSERT_EQ(got, want) << e2e::Hex(got);
+    }
+    // Only now: the window may be made twice while the renderer comes up,
+    // and the first pass runs after that.
+    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
+    ASSERT_NE(window_, 0u) << panel_.err();
+    Focus(window_);
+  }
+
+  std::string Id(Window w) const { return std::to_string(w); }
+  void Focus(Window w) { ASSERT_TRUE(Xdo({"windowfocus", "--sync", Id(w)})); }
+
+  // The next key message ('l' pressed or 'L' released), past any full state.
+  void ExpectKey(uint8_t type, uint8_t index) {
+    const Bytes want{type, index};
+    e2e::Deadline d = Seconds(kWaitS);
+    Bytes got;
+    do {
+      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for " << e2e::Hex(want);
+    } while (IsFullState(got));
+    EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
+  }
+
+  // The next full state whose byte differs from `last`; no key message may
+  // come before it.
+  void ExpectState(uint8_t* last, uint8_t want) {
+    e2e::Deadline d = Seconds(kWaitS);
+    Bytes got;
+    do {
+      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for the state " << int{want};
+      ASSERT_TRUE(IsFullState(got)) << "a key message " << e2e::Hex(got);
+    } while (got[1] == *last);
+    EXPECT_EQ(got[1], want) << "state byte";
+    *last = got[1];
+  }
+
+  // Esc: the program ends by itself, cleanly; returns the settings file.
+  Bytes EndWithEsc() {
+    EXPECT_TRUE(Xdo({"key", "Escape"}));
+    return ExpectCleanExit();
+  }
+
+  Bytes ExpectCleanExit() {
+    int status = 0;
+    EXPECT_TRUE(panel_.WaitExit(Seconds(kWaitS), &status)) << "still running";
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << panel_.err();
+    EXPECT_EQ(panel_.err().find("Sanitizer"), std::string::npos) << panel_.err();
+    Bytes saved;
+    EXPECT_TRUE(dir_.Read(kSettings, &saved)) << "no settings file";
+    return saved;
+  }
+
+  // Waits for a screen capture file and reads it.
+  bool WaitCapture(const std::string& name, Bytes* bmp, std::chrono::milliseconds timeout) {
+    return xvfb::WaitUntil(timeout, [&] { return dir_.Read(name, bmp); });
+  }
+
+  xvfb::Server x_;
+  e2e::TempDir dir_;
+  e2e::Pty pty_;
+  e2e::Child panel_;
+  Window window_ = 0;
+
+ private:
+  static void Remember(const char* name, std::string* was) {
+    const char* v = getenv(name);
+    *was = v ? v : "";
+  }
+  static void Restore(const char* name, const std::string& was) {
+    if (was.empty())
+      unsetenv(name);
+    else
+      setenv(name, was.c_str(), 1);
+  }
+  std::string display_was_, asan_was_;
+};
+
+TEST_F(KeysTest, FunctionKeysAreReportedWhenPressedAndWhenReleased) {
+  Start(kSlowRepeat);
+  const struct {
+    const char* keys;
+    uint8_t index;
+  } cases[] = {{"F1", 0x00}, {"ctrl+F2", 0x03}, {"shift+F3", 0x02}, {"alt+F4", 0x01}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_TRUE(Xdo({"keydown", c.keys}));
+    ExpectKey('l', c.index);
+    ASSERT_TRUE(Xdo({"keyup", c.keys}));
+    ExpectKey('L', c.index);
+  }
+  // A tap, press and release together, is reported both ways.
+  ASSERT_TRUE(Xdo({"key", "F1"}));
+  ExpectKey('l', 0x00);
+  ExpectKey('L', 0x00);
+  EndWithEsc();
+}
+
+TEST_F(KeysTest, F4UnderAHeldF3IsNotSent) {
+  Start(kSlowRepeat);
+  ASSERT_TRUE(Xdo({"keydown", "F3"}));
+  ExpectKey('l', 0x02);
+  // The overlay toggle: nothing goes out for F4, pressed or released.
+  ASSERT_TRUE(Xdo({"key", "F4"}));
+  ASSERT_TRUE(Xdo({"keyup", "F3"}));
+  ExpectKey('L', 0x02);
+  // Without F3, F4 is a key like the others.
+  ASSERT_TRUE(Xdo({"key", "F4"}));
+  ExpectKey('l', 0x01);
+  ExpectKey('L', 0x01);
+  EndWithEsc();
+}
+
+TEST_F(KeysTest, ArrowsMoveTheSwitchWithinItsRangeAndEscSavesIt) {
+  Start(kSlowRepeat);
+  // Left at position 0 stays; seven Rights end at 6 (state byte 7).
+  ASSERT_TRUE(Xdo({"key", "Left", "Right", "Right", "Right", "Right", "Right", "Right", "Right"}));
+  uint8_t state = 0x01;
+  for (uint8_t want = 0x02; want <= 0x07; ++want) {
+    ExpectState(&state, want);
+  }
+  EXPECT_EQ(EndWithEsc(), Bytes{6});
+  // Nothing past position 6 went out before the end.
+  const Bytes rest = pty_.Pending();
+  for (size_t i = 0; i + 1 < rest.size(); i += 2) {
+    if (rest[i] == 0x0F) {
+      EXPECT_EQ(rest[i + 1], 0x07) << e2e::Hex(rest);
+    }
+  }
+}
+
+TEST_F(KeysTest, LetterAndKeypadKeysMoveTheSwitchAsTheArrowsDo) {
+  Start(kSlowRepeat, {2});
+  // Alt+M and a small m are no switch keys; M and K are, and so are the
+  // keypad's arrows without Num Lock.
+  ASSERT_TRUE(Xdo({"key", "alt+M", "m", "M", "K", "K", "M", "KP_Left", "KP_Left", "KP_Right"}));
+  uint8_t state = 0x03;
+  for (uint8_t want : {0x04, 0x03, 0x02, 0x03, 0x02, 0x01, 0x02}) {
+    ExpectState(&state, want);
+  }
+  EXPECT_EQ(EndWithEsc(), Bytes{1});
+}
+
+TEST_F(KeysTest, F5SavesTheDisplayNamedByTheMode) {
+  Start(kSlowRepeat);
+  // Before any frame the mode is 0xFF.
+  ASSERT_TRUE(Xdo({"key", "F5"}));
+  Bytes ff;
+  ASSERT_TRUE(WaitCapture("SCR_FF.BMP", &ff, std::chrono::seconds(kWaitS)));
+
+  // A status frame with mode 26, then F5 until its capture appears: the key
+  // may be read in a pass before the one that takes the frame in.
+  Bytes data(52 + 89, 0);
+  data[52 + 36] = 26;  // DATA3.REZIM
+  Bytes frame{0xAA, 'U', static_cast<uint8_t>(data.size())};
+  frame.insert(frame.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t b : frame) sum = static_cast<uint8_t>(sum + b);
+  frame.push_back(static_cast<uint8_t>(-sum));
+  ASSERT_TRUE(pty_.Write(frame));
+  Bytes mode26;
+  e2e::Deadline d = Seconds(kWaitS);
+  bool saved = false;
+  while (!saved && !d.Passed()) {
+    ASSERT_TRUE(Xdo({"key", "F5"}));
+    saved = WaitCapture("SCR_1A.BMP", &mode26, 2s);
+  }
+  ASSERT_TRUE(saved) << "no SCR_1A.BMP";
+
+  for (const Bytes* bmp : {&ff, &mode26}) {
+    ASSERT_EQ(bmp->size(), 40790u);
+    EXPECT_EQ((*bmp)[0], 'B');
+    EXPECT_EQ((*bmp)[1], 'M');
+    // The black ring round the display: four pixels on every side.
+    int ring = 0, inside = 0;
+    for (size_t r = 0; r < kRows; ++r)
+      for (size_t c = 0; c < 328; ++c) {
+        const bool edge = r < 4 || r >= kRows - 4 || c < 4 || c >= 328 - 4;
+        if (edge)
+          ring += PixelOf(*bmp, r, c) != 0;
+        else
+          inside += PixelOf(*bmp, r, c) != 0;
+      }
+    EXPECT_EQ(ring, 0) << "pixels of the ring that are not black";
+    EXPECT_GT(inside, 0) << "the display inside the ring is all black";
+  }
+
+  // '?' has F5's code and saves too.
+  ASSERT_EQ(std::remove(dir_.File("SCR_1A.BMP").c_str()), 0);
+  ASSERT_TRUE(Xdo({"key", "question"}));
+  ASSERT_TRUE(WaitCapture("SCR_1A.BMP", &mode26, std::chrono::seconds(kWaitS)));
+  EXPECT_EQ(mode26.size(), 40790u);
+  EndWithEsc();
+}
+
+struct LoseCase {
+  const char* name;
+  bool unmap;  // the window is unmapped (hidden) instead of losing the focus
+};
+
+void PrintTo(const LoseCase& c, std::ostream* os) { *os << c.name; }
+
+class KeysLost : public KeysTest, public ::testing::WithParamInterface<LoseCase> {};
+
+TEST_P(KeysLost, AHeldKeyIsReleasedWhenTheWindowLosesTheKeyboard) {
+  Start(kSlowRepeat);
+  OtherWindow other(x_.display());
+  ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] { return other.Viewable(); }));
+  ASSERT_TRUE(Xdo({"keydown", "F2"}));
+  ExpectKey('l', 0x03);
+  if (GetParam().unmap) {
+    ASSERT_TRUE(Xdo({"windowunmap", "--sync", Id(window_)}));
+  } else {
+    Focus(other.id());
+  }
+  // Released while the key is still down: the release it will never see.
+  ExpectKey('L', 0x03);
+  ASSERT_TRUE(Xdo({"keyup", "F2"}));
+  if (GetParam().unmap) {
+    ASSERT_TRUE(Xdo({"windowmap", "--sync", Id(window_)}));
+  }
+  Focus(window_);
+  // Back with the focus, keys count again and nothing stale went out.
+  ASSERT_TRUE(Xdo({"key", "F1"}));
+  ExpectKey('l', 0x00);
+  ExpectKey('L', 0x00);
+  EndWithEsc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, KeysLost,
+                         ::testing::Values(LoseCase{"FocusToAnotherWindow", false},
+                                           LoseCase{"Unmapped", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeysTest, ClosingTheWindowReleasesHeldKeysAndEndsAsEscDoes) {
+  Start(kSlowRepeat, {3});
+  ASSERT_TRUE(Xdo({"keydown", "F1"}));
+  ExpectKey('l', 0x00);
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  uint8_t state = 0x84;  // F1 held, position 3
+  ExpectState(&state, 0x85);
+  ASSERT_TRUE(RequestClose(x_.display(), window_));
+  ExpectKey('L', 0x00);
+  EXPECT_EQ(ExpectCleanExit(), Bytes{4});
+  Xdo({"keyup", "F1"});
+}
+
+TEST_F(KeysTest, AutoRepeatRepeatsKeysAndKeepsFunctionKeysHeld) {
+  Start(kFastRepeat);
+  // One press of Right held down walks the switch to its end.
+  ASSERT_TRUE(Xdo({"keydown", "Right"}));
+  uint8_t state = 0x01;
+  for (uint8_t want = 0x02; want <= 0x07; ++want) {
+    ExpectState(&state, want);
+  }
+  ASSERT_TRUE(Xdo({"keyup", "Right"}));
+  // F1 held through two full states (at least 3 s of repeats): one press,
+  // then only full states that show it held, then one release.
+  ASSERT_TRUE(Xdo({"keydown", "F1"}));
+  ExpectKey('l', 0x00);
+  for (int i = 0; i < 2; ++i) {
+    Bytes got;
+    ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS)));
+    EXPECT_EQ(got, (Bytes{0x0F, 0x87})) << e2e::Hex(got);
+  }
+  ASSERT_TRUE(Xdo({"keyup", "F1"}));
+  ExpectKey('L', 0x00);
+  EndWithEsc();
+}
+
+}  // namespace

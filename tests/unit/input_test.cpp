@@ -1,0 +1,250 @@
+// The window's input into the key queue and the held keys, run as the main
+// loop runs it: one ApplyInput and one SendSts a pass, the events that must
+// wait carried over to the next pass.
+#include "app/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/keys.h"
+#include "link/com.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Codes = std::vector<uint16_t>;
+
+std::vector<Bytes> sent;
+void Capture(const uint8_t* b, size_t n) { sent.emplace_back(b, b + n); }
+
+InputEvent Down(InputKey k, uint8_t mods = 0, bool repeat = false) {
+  return {InputKind::KeyDown, k, repeat, 0, mods};
+}
+InputEvent Up(InputKey k) { return {InputKind::KeyUp, k}; }
+InputEvent Text(char c, uint8_t mods = 0) {
+  return {InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(c), mods};
+}
+InputEvent FocusLost() { return {InputKind::FocusLost}; }
+InputEvent Quit() { return {InputKind::Quit}; }
+
+Codes Drain() {
+  Codes codes;
+  while (KeyWaiting()) codes.push_back(ReadKeyCode());
+  return codes;
+}
+
+std::string Show(const std::vector<Bytes>& msgs) {
+  std::string s;
+  char t[8];
+  for (const Bytes& m : msgs) {
+    for (uint8_t b : m) {
+      std::snprintf(t, sizeof t, "%02X", b);
+      s += t;
+    }
+    s += ' ';
+  }
+  return s;
+}
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ComInitState();
+    InitKbd();
+    Prep = 0;
+    LCDOn = 0;
+    ComSend = Capture;
+    while (SendPending()) SendSts();  // the start-up messages
+    sent.clear();
+  }
+  void TearDown() override {
+    ComSend = nullptr;
+    InitKbd();
+    LCDOn = 0;
+  }
+
+  // Passes until every event is applied and nothing is left to send; the
+  // messages sent meanwhile. The key queue is left alone.
+  std::vector<Bytes> Run(std::vector<InputEvent> ev, bool* closed = nullptr) {
+    bool quit = false;
+    size_t at = 0;
+    for (int pass = 0; pass < 50 && (at < ev.size() || SendPending()); ++pass) {
+      SendSts();
+      if (!quit && at < ev.size())
+        at += ApplyInput(ev.data() + at, static_cast<int>(ev.size() - at), &quit);
+    }
+    EXPECT_FALSE(SendPending());
+    if (closed) *closed = quit;
+    return sent;
+  }
+};
+
+// Each key with a code of its own, through the window's names and
+// modifiers (either Alt counts as Alt here).
+TEST_F(InputTest, EveryKeyReachesTheQueueAsItsCode) {
+  const struct {
+    const char* name;
+    InputEvent ev;
+    Codes codes;
+  } cases[] = {
+      {"F5", Down(InputKey::F5), {0, 0x3F}},
+      {"F6", Down(InputKey::F6), {0, 0x40}},
+      {"F7", Down(InputKey::F7), {0, 0x41}},
+      {"F8", Down(InputKey::F8), {0, 0x42}},
+      {"F9", Down(InputKey::F9), {0, 0x43}},
+      {"F10", Down(InputKey::F10), {0, 0x44}},
+      {"F11", Down(InputKey::F11), {0, 0x85}},
+      {"F12", Down(InputKey::F12), {0, 0x86}},
+      {"Left", Down(InputKey::Left), {0, 0x4B}},
+      {"Right", Down(InputKey::Right), {0, 0x4D}},
+      {"Up", Down(InputKey::Up), {0, 0x48}},
+      {"Down", Down(InputKey::Down), {0, 0x50}},
+      {"Home", Down(InputKey::Home), {0, 0x47}},
+      {"End", Down(InputKey::End), {0, 0x4F}},
+      {"PageUp", Down(InputKey::PageUp), {0, 0x49}},
+      {"PageDown", Down(InputKey::PageDown), {0, 0x51}},
+      {"Insert", Down(InputKey::Insert), {0, 0x52}},
+      {"Delete", Down(InputKey::Delete), {0, 0x53}},
+      {"Escape", Down(InputKey::Escape), {27}},
+      {"Enter", Down(InputKey::Enter), {13}},
+      {"Backspace", Down(InputKey::Backspace), {8}},
+      {"Tab", Down(InputKey::Tab), {9}},
+      {"Shift+F5", Down(InputKey::F5, kInputShift), {0, 0x58}},
+      {"Ctrl+F5", Down(InputKey::F5, kInputCtrl), {0, 0x62}},
+      {"Alt+F5", Down(InputKey::F5, kInputAlt), {0, 0x6C}},
+      {"right Alt+F5", Down(InputKey::F5, kInputAltGr), {0, 0x6C}},
+      {"Ctrl+Right", Down(InputKey::Right, kInputCtrl), {0, 0x74}},
+      {"Shift+Tab", Down(InputKey::Tab, kInputShift), {0, 0x0F}},
+      {"auto-repeat repeats the code", Down(InputKey::Right, 0, true), {0, 0x4D}},
+      {"a character key's press gives nothing", Down(InputKey::Other, kInputShift), {}},
+      {"a release gives nothing", Up(InputKey::Right), {}},
+  };
+  for (const auto& c : cases) {
+    InitKbd();
+    bool closed = false;
+    EXPECT_EQ(ApplyInput(&c.ev, 1, &closed), 1) << c.name;
+    EXPECT_EQ(Drain(), c.codes) << c.name;
+    EXPECT_FALSE(closed) << c.name;
+  }
+}
+
+// A character comes once, from its text; with Ctrl or the left Alt the PC
+// keyboard gives no character at all.
+TEST_F(InputTest, CharactersComeOnceFromTheirText) {
+  const struct {
+    const char* name;
+    std::vector<InputEvent> ev;
+    Codes codes;
+  } cases[] = {
+      {"M",
+       {Down(InputKey::Other, kInputShift), Text('M', kInputShift), Up(InputKey::Other)},
+       {'M'}},
+      {"K", {Text('K', kInputShift)}, {'K'}},
+      {"?", {Text('?', kInputShift)}, {'?'}},
+      {"m", {Text('m')}, {'m'}},
+      {"Ctrl+M", {Text('M', kInputCtrl | kInputShift)}, {}},
+      {"Alt+M", {Text('M', kInputAlt | kInputShift)}, {}},
+      {"right Alt's third character", {Text('@', kInputAltGr)}, {'@'}},
+      {"two characters in order", {Text('K', kInputShift), Text('M', kInputShift)}, {'K', 'M'}},
+  };
+  for (const auto& c : cases) {
+    InitKbd();
+    bool closed = false;
+    EXPECT_EQ(ApplyInput(c.ev.data(), static_cast<int>(c.ev.size()), &closed),
+              static_cast<int>(c.ev.size()))
+        << c.name;
+    EXPECT_EQ(Drain(), c.codes) << c.name;
+  }
+}
+
+TEST_F(InputTest, FunctionKeysWithAnyModifierOnlySetTheirHeldFlags) {
+  const InputKey keys[] = {InputKey::F1, InputKey::F2, InputKey::F3, InputKey::F4};
+  int16_t* const flags[] = {&Fn1, &Fn2, &Fn3, &Fn4};
+  const uint8_t mods[] = {0,         kInputShift, kInputCtrl,
+                          kInputAlt, kInputAltGr, kInputShift | kInputCtrl | kInputAlt};
+  for (int k = 0; k < 4; ++k)
+    for (uint8_t m : mods) {
+      InitKbd();
+      const InputEvent held[] = {Down(keys[k], m), Down(keys[k], m, true), Down(keys[k], m, true)};
+      bool closed = false;
+      EXPECT_EQ(ApplyInput(held, 3, &closed), 3);
+      EXPECT_EQ(*flags[k], 1) << "F" << k + 1 << " mods " << int{m};
+      EXPECT_FALSE(KeyWaiting()) << "F" << k + 1 << " mods " << int{m};
+      SendSts();
+      const InputEvent up = Up(keys[k]);
+      EXPECT_EQ(ApplyInput(&up, 1, &closed), 1);
+      EXPECT_EQ(*flags[k], 0) << "F" << k + 1 << " mods " << int{m};
+      SendSts();
+    }
+}
+
+// Every change of a held key is reported, in order, even when the press and
+// the release come in the same batch of window events.
+TEST_F(InputTest, EveryHeldKeyChangeIsReportedInOrder) {
+  const struct {
+    const char* name;
+    std::vector<InputEvent> ev;
+    std::string messages;
+  } cases[] = {
+      {"a tap", {Down(InputKey::F1), Up(InputKey::F1)}, "6C00 4C00 "},
+      {"auto-repeat sends nothing more",
+       {Down(InputKey::F2), Down(InputKey::F2, 0, true), Down(InputKey::F2, 0, true),
+        Up(InputKey::F2)},
+       "6C03 4C03 "},
+      {"two keys released in press order",
+       {Down(InputKey::F1), Down(InputKey::F2), Up(InputKey::F1), Up(InputKey::F2)},
+       "6C00 6C03 4C00 4C03 "},
+      {"two keys released in the other order",
+       {Down(InputKey::F1), Down(InputKey::F2), Up(InputKey::F2), Up(InputKey::F1)},
+       "6C00 6C03 4C03 4C00 "},
+      {"a release without its press", {Up(InputKey::F3)}, ""},
+      {"focus lost releases every held key",
+       {Down(InputKey::F2), Down(InputKey::F3), FocusLost(), Up(InputKey::F2)},
+       "6C03 6C02 4C03 4C02 "},
+      {"F4 under F3 is the local toggle",
+       {Down(InputKey::F3), Down(InputKey::F4), Up(InputKey::F4), Up(InputKey::F3)},
+       "6C02 4C02 "},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Show(Run(c.ev)), c.messages) << c.name;
+    EXPECT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0) << c.name;
+  }
+}
+
+TEST_F(InputTest, F4UnderF3TogglesTheOverlayOncePerPress) {
+  Run({Down(InputKey::F3), Down(InputKey::F4), Down(InputKey::F4, 0, true), Up(InputKey::F4)});
+  EXPECT_EQ(LCDOn, 1);
+  Run({Down(InputKey::F4), Up(InputKey::F4), Up(InputKey::F3)});
+  EXPECT_EQ(LCDOn, 0);
+  EXPECT_EQ(Show(sent), "6C02 4C02 ");
+}
+
+// Keys behind a held-key change that must wait wait with it: nothing is
+// taken out of order.
+TEST_F(InputTest, KeysBehindAWaitingChangeKeepTheirPlace) {
+  const InputEvent ev[] = {Down(InputKey::F1), Up(InputKey::F1), Text('M', kInputShift)};
+  bool closed = false;
+  EXPECT_EQ(ApplyInput(ev, 3, &closed), 1);
+  EXPECT_FALSE(KeyWaiting());
+  SendSts();  // 'l' F1
+  EXPECT_EQ(ApplyInput(ev + 1, 2, &closed), 2);
+  EXPECT_EQ(Fn1, 0);
+  EXPECT_EQ(Drain(), Codes{'M'});
+}
+
+TEST_F(InputTest, ClosingTheWindowReleasesTheKeysAndStopsThere) {
+  bool closed = false;
+  const auto msgs = Run(
+      {Down(InputKey::F1), Down(InputKey::F4), Quit(), Down(InputKey::F2), Down(InputKey::Right)},
+      &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Show(msgs), "6C00 6C01 4C00 4C01 ");
+  EXPECT_EQ(Fn2, 0);
+  EXPECT_FALSE(KeyWaiting());
+}
+
+}  // namespace
