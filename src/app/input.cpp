@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/keys.h"
 #include "link/com.h"
+#include "platform/demo.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ bool ChangesHeldKeys(const InputEvent& e) {
     }
     case InputKind::Quit:
     case InputKind::FocusLost: return (Fn1 | Fn2 | Fn3 | Fn4) != 0;
-    case InputKind::Text: return false;
+    case InputKind::Text:
+    case InputKind::Wheel: return false;
   }
   return false;
 }
@@ -78,6 +80,7 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
         // that picks a layout's third characters still types them.
         if (!(e.mods & (kInputCtrl | kInputAlt))) CharTyped(e.ch);
         break;
+      case InputKind::Wheel: DemoWheel(e.detents); break;
     }
   }
   return n;

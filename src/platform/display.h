@@ -41,7 +41,7 @@ void DisplayPresent(const uint8_t* screen);
 //              this way, never from its KeyDown)
 // Alt+Enter is the window's own full-screen toggle: that press is not
 // reported (the Enter's release is, and means nothing).
-enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text };
+enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text, Wheel };
 enum class InputKey : uint8_t {
   Other,  // a character key or one the terminal has no code for
   F1,
@@ -84,6 +84,7 @@ struct InputEvent {
   bool repeat = false;             // KeyDown from auto-repeat
   uint8_t ch = 0;                  // Text: an ASCII character
   uint8_t mods = 0;                // InputMod bits
+  int8_t detents = 0;              // Wheel over the display: + away from the operator
 };
 
 // Takes up to `max` pending events, oldest first; returns how many.

@@ -128,6 +128,25 @@ void ToggleFullscreen() {
   SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// A wheel turned over the display window (screen x 16..335, y 120..359):
+// the simulated hand wheel of the demo follows it.
+void QueueWheel(const SDL_MouseWheelEvent& w) {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  const ScreenRect r = FitScreen(ww, wh);
+  if (r.w <= 0 || r.h <= 0) return;
+  const int sx = (w.mouseX - r.x) * kDisplayW / r.w, sy = (w.mouseY - r.y) * kDisplayH / r.h;
+  if (sx < 16 || sx > 335 || sy < 120 || sy > 359) return;
+  int turn = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
+  if (turn > 127) turn = 127;
+  if (turn < -127) turn = -127;
+  if (turn == 0) return;
+  InputEvent e;
+  e.kind = InputKind::Wheel;
+  e.detents = static_cast<int8_t>(turn);
+  Queue(e);
+}
+
 // Handles the window's own events and queues the input. The place where the
 // key handling plugs in is DisplayTakeInput.
 void Pump() {
@@ -175,6 +194,7 @@ void Pump() {
             if (static_cast<uint8_t>(*p) < 0x80)
               Queue({InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(*p), text_mods});
           break;
+        case SDL_MOUSEWHEEL: QueueWheel(e.wheel); break;
         default: break;  // the wake-up event and everything else
       }
     }
