@@ -1,8 +1,8 @@
 // The touch-in programs ("#" and the program digit), which first touch the
 // workpiece and let the controller learn its position: the parameter views
 // ScrB3 and ScrB4 follow the touch-in step in DATA3.TCH_STAV, the running
-// views ScrD3 and ScrD4 show the cycle. The 3 screens carry the plunge
-// pictogram, the 4 screens the longitudinal one; all four list FV alone.
+// views ScrD3 and ScrD4 show the cycle. ScrB3 and ScrD3 carry the plunge
+// pictogram, ScrB4 and ScrD4 the longitudinal one; all four list FV alone.
 #include <iterator>
 
 #include "link/records.h"
