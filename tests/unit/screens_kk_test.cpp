@@ -1,0 +1,235 @@
+// The concave/convex program's screens: the parameter view's four listed
+// rows with the circle diameters in three decimals, its keys and wheels by
+// the selection and the axis, and the running view's highlight (INC while a
+// value is set, else the spark-out row with its count), its reset key by the
+// other axis's position and its wheels.
+#include "cycle_fixture.h"
+#include "screens/screens.h"
+#include "ui/format.h"
+#include "ui/list.h"
+
+namespace {
+
+using cyc::Keys;
+using cyc::LabelsAre;
+using cyc::MsgOnFace;
+using cyc::SameIn;
+using scr::Drawn;
+using scr::Put3;
+using scr::Snapshot;
+
+const char* const kLabels[5] = {"INC=", "DW=", "PRUM=", "DIAPR=", "E="};
+
+struct Values {
+  const char* v[5] = {"-3", "12", "25.400", "-0.125", "1.005"};
+};
+
+void SetProgram() {
+  DATA1.F3[0] = 0x7F;  // the high byte is not the increment
+  DATA1.F3[1] = 0xFD;
+  DATA1.T1 = 12;
+  Put3(DATA1.X1, 25400);
+  Put3(DATA1.X3, -125);
+  Put3(DATA1.X2, 1005);
+}
+
+class ConcaveConvex : public scr::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    SetProgram();
+  }
+  static void Run(void (*screen)()) {
+    scr::ClearBtns();
+    screen();
+  }
+  // The list box of rows `rows` with highlight sel, drawn from our texts on
+  // the screen's face, so a fifth row or a taller box shows.
+  static Snapshot ListOf(const Values& values, uint8_t rows, uint8_t sel, uint8_t hlt) {
+    return Drawn([&] {
+      ScrBkgr();
+      List(165, 15, 91, 5, kLabels, values.v, rows, sel, nullptr, hlt);
+    });
+  }
+  // The wheel at HWPos entry `entry` with `mode`, or none for mode < 0.
+  static ::testing::AssertionResult WheelIs(const Snapshot& got, int entry, int mode) {
+    const Snapshot want = Drawn([&] {
+      ScrBkgr();
+      if (mode >= 0) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
+    });
+    return SameIn(got, want, cyc::WheelAt(entry));
+  }
+};
+
+TEST_F(ConcaveConvex, ParameterViewKeysFollowTheSelection) {
+  auto set = [](const char* name) {
+    return Keys{nullptr, nullptr, nullptr, nullptr, "SET", name, "X/Z", nullptr};
+  };
+  const Keys prum = {nullptr, nullptr, "RES", "PRUM", "SET", "PRUM", "X/Z", nullptr};
+  const Keys none = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
+  const struct {
+    uint8_t parametr;
+    Keys want;
+  } cases[] = {
+      {0, set("INC")},   {1, set("DW")}, {2, prum},
+      {3, set("DIAPR")}, {4, set("E")},  {5, none},  // past the table
+      {255, none},
+  };
+  for (const auto& c : cases) {
+    DATA3.PARAMETR = c.parametr;
+    EXPECT_TRUE(cyc::KeysShow(Drawn([] { Run(ScrKKP); }), c.want))
+        << "PARAMETR " << int(c.parametr);
+  }
+}
+
+// Four rows in a box four rows high; "E=" is selectable but not listed and
+// has no help text.
+TEST_F(ConcaveConvex, ParameterViewListsFourRowsWithTheSelectedHelp) {
+  const Values values;
+  const struct {
+    uint8_t parametr, tlac, sel;
+  } cases[] = {
+      {0, 0x00, 0}, {1, 0x01, 1}, {2, 0x00, 2}, {3, 0x01, 3}, {4, 0x00, kNoRow}, {5, 0x01, kNoRow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr));
+    DATA3.PARAMETR = c.parametr;
+    DATA3.TLAC = c.tlac;
+    const Snapshot got = Drawn([] { Run(ScrKKP); });
+    EXPECT_TRUE(SameIn(got, ListOf(values, 4, c.sel, c.tlac & 1), cyc::ListBox(5)));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(15, c.sel); }), cyc::kMessage));
+  }
+  // The help of a listed row is really there.
+  DATA3.PARAMETR = 3;
+  EXPECT_FALSE(
+      SameIn(Drawn([] { Run(ScrKKP); }), Drawn([] { MsgOnFace(15, kNoRow); }), cyc::kMessage));
+}
+
+TEST_F(ConcaveConvex, ParameterViewWheelBesideTheListOrTheZReadOut) {
+  constexpr int kNone = -1;
+  const struct {
+    uint8_t parametr, tlac;
+    int list, z, x;
+  } cases[] = {
+      {2, 0x10, 1, kNone, kNone},  // PRUM: 10x
+      {1, 0x10, 0, kNone, kNone},  // DW: none
+      {0, 0x00, 0, kNone, kNone}, {0, 0x20, 0, kNone, kNone}, {0, 0x08, kNone, 0, kNone},
+      {2, 0x38, kNone, 2, kNone}, {9, 0x10, 0, kNone, kNone},  // past the table: no multiplier
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac));
+    DATA3.PARAMETR = c.parametr;
+    DATA3.TLAC = c.tlac;
+    const Snapshot got = Drawn([] { Run(ScrKKP); });
+    EXPECT_TRUE(WheelIs(got, 4, c.list));
+    EXPECT_TRUE(WheelIs(got, 1, c.z));
+    EXPECT_TRUE(WheelIs(got, 0, c.x));
+  }
+}
+
+TEST_F(ConcaveConvex, RunningViewHighlightsIncWhileSettingElseTheSparkOutCount) {
+  const struct {
+    uint8_t tlac, aut_stav, row;
+    bool counted;
+  } cases[] = {
+      {0x01, 4, 0, false},        {0x01, 0, 0, false},      {0x00, 4, 1, true},
+      {0x08, 4, 1, true},         {0x00, 3, kNoRow, false}, {0x00, 0, kNoRow, false},
+      {0x00, 255, kNoRow, false},
+  };
+  DATA3.TCH_STAV = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TLAC " << int(c.tlac) << " AUT_STAV " << int(c.aut_stav));
+    SetProgram();
+    DATA3.TLAC = c.tlac;
+    DATA3.AUT_STAV = c.aut_stav;
+    DATA3.PARAMETR = 1;
+    Values values;
+    if (c.counted) values.v[1] = "2";
+    const Snapshot got = Drawn([] { Run(ScrKK); });
+    EXPECT_TRUE(SameIn(got, ListOf(values, 5, c.row, c.tlac & 1), cyc::ListBox(5)));
+    EXPECT_EQ(DATA1.T1, c.counted ? 2 : 12);
+    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(15, kNoRow); }), cyc::kMessage))
+        << "no help in the running view";
+  }
+}
+
+// F2 resets the selected axis only while the other stands at zero; F3 is
+// always the increment.
+TEST_F(ConcaveConvex, RunningViewKeys) {
+  auto keys = [](const char* f1a, const char* f1b, const char* axis) {
+    return Keys{f1a, f1b, axis ? "RES" : nullptr, axis, "SET", "INC", "X/Z", nullptr};
+  };
+  const struct {
+    uint8_t tlac, aut_stav;
+    int32_t xosa, zosa;
+    Keys want;
+  } cases[] = {
+      {0x08, 0, 0, 500, keys(cyc::kGoTo, "WSP", "Z")},
+      {0x08, 0, 1, 0, keys(cyc::kGoTo, "WSP", nullptr)},
+      {0x08, 0, -1, 0, keys(cyc::kGoTo, "WSP", nullptr)},
+      {0x00, 0, 1, 15, keys(cyc::kGoTo, "WSP", "X")},
+      {0x00, 0, 0, 0, keys(cyc::kGoTo, "WSP", "X")},
+      {0x00, 0, 0, 16, keys(cyc::kGoTo, "WSP", nullptr)},
+      {0x00, 0, 0, -1, keys(cyc::kGoTo, "WSP", nullptr)},
+      {0x00, 0, 0, 0x10000F, keys(cyc::kGoTo, "WSP", nullptr)},
+      {0x80, 0, 0, 99, keys("SET", "OFFS", nullptr)},
+      {0x88, 4, 0, 99, keys(cyc::kGoTo, "WSP", "Z")},
+      {0x01, 2, 5, 5, keys(cyc::kGoTo, "WSP", "X")},
+  };
+  DATA6.ZPUVR = 1;  // no "SET"/"T" key here, whatever the ends say
+  DATA3.UVRATE = 0x90;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "TLAC " << int(c.tlac) << " XOSA " << c.xosa << " ZOSA " << c.zosa);
+    DATA3.TLAC = c.tlac;
+    DATA3.AUT_STAV = c.aut_stav;
+    Put3(DATA3.XOSA, c.xosa);
+    Put3(DATA3.ZOSA, c.zosa);
+    const Snapshot got = Drawn([] { Run(ScrKK); });
+    EXPECT_TRUE(LabelsAre(c.want));
+    EXPECT_TRUE(cyc::KeysShow(got, c.want));
+  }
+}
+
+TEST_F(ConcaveConvex, RunningViewWheelBesideTheSelectedAxis) {
+  constexpr int kNone = -1;
+  const struct {
+    uint8_t tlac;
+    int x, z;
+  } cases[] = {
+      {0x00, 0, kNone}, {0x10, 1, kNone}, {0x20, 0, kNone},
+      {0x08, kNone, 0}, {0x28, kNone, 2}, {0x19, kNone, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TLAC " << int(c.tlac));
+    DATA3.TLAC = c.tlac;
+    DATA3.PARAMETR = 2;
+    const Snapshot got = Drawn([] { Run(ScrKK); });
+    EXPECT_TRUE(WheelIs(got, 0, c.x));
+    EXPECT_TRUE(WheelIs(got, 1, c.z));
+    EXPECT_TRUE(WheelIs(got, 4, kNone)) << "none beside the list";
+  }
+}
+
+// The parameter view in full: PRUM selected while it is set, with the list
+// wheel's multiplier, the axes with override and offset, the bar graph and
+// the PRUM help text.
+TEST_F(ConcaveConvex, ParameterViewGoldenFrame) {
+  DATA3.REZIM = 15;
+  DATA3.PARAMETR = 2;
+  DATA3.TLAC = 0x11;
+  Put3(DATA3.XOSA, 12700);
+  Put3(DATA3.XOSX, 20000);
+  Put3(DATA3.XABS, 7300);
+  Put3(DATA3.ZOSA, -2500);
+  DATA3.OVRD = 80;
+  Put3(DATA1.OFFS, 5);
+  Put3(DATA3.LKON, 1000);
+  Put3(DATA3.ZOSX, 250);
+  Put3(DATA3.LUSTUL, -300);
+  Put3(DATA3.PUSTUL, 300);
+  Screen();
+  EXPECT_TRUE(frame::Golden("kk_parameters"));
+}
+
+}  // namespace
