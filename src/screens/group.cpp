@@ -44,20 +44,19 @@ void ScrB10() {
   Buttons(Btns);
 
   prm2s(PrmTblB10A, kPrmTblB10ACount);
-  List(kStepListX, kGroupListY, kStepListW, kVisible, PrmListB10A, PrmP, kPrmListB10ACount,
-       sel.n, &B10APos, DATA3.TLAC & kTlacSetting);
+  List(kStepListX, kGroupListY, kStepListW, kVisible, PrmListB10A, PrmP, kPrmListB10ACount, sel.n,
+       &B10APos, DATA3.TLAC & kTlacSetting);
   // The program of the step being set, by its code; a code without a name
   // (or past the map) highlights nothing.
   const uint8_t choice =
       editing ? PrmRow(PrmTblB10B, kPrmTblB10BCount, DATA4.THRDL[sel.n]) : kNoRow;
-  List(kChoiceListX, kGroupListY, kChoiceListW, kVisible, PrmListB10B, nullptr,
-       kPrmListB10BCount, choice, &B10BPos, 0);
+  List(kChoiceListX, kGroupListY, kChoiceListW, kVisible, PrmListB10B, nullptr, kPrmListB10BCount,
+       choice, &B10BPos, 0);
 
   if (editing)
     Wheel(kHwGroupChoice, 0);
   else
-    Wheel(kHwGroupSteps,
-          (sel.n == kStepListRow && (DATA3.TLAC & kTlacXMultiplier)) ? 3 : 0);
+    Wheel(kHwGroupSteps, (sel.n == kStepListRow && (DATA3.TLAC & kTlacXMultiplier)) ? 3 : 0);
   Msg(25, sel.n);
 }
 

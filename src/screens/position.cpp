@@ -32,9 +32,9 @@ constexpr prm PrmTblB5[] = {
     {0, 3, 3, DATA1.FV},      // FV, final value associated with axis A
     {1, 0, 1, nullptr},       // X0, stock removal plus security
     {2, 0, 1, nullptr},       // X1..X13, positions related to axis A
-    {3, 0, 1, nullptr},  {4, 0, 1, nullptr},  {5, 0, 1, nullptr},  {6, 0, 1, nullptr},
-    {7, 0, 1, nullptr},  {8, 0, 1, nullptr},  {9, 0, 1, nullptr},  {10, 0, 1, nullptr},
-    {11, 0, 1, nullptr}, {12, 0, 1, nullptr}, {13, 0, 1, nullptr}, {14, 0, 1, nullptr},
+    {3, 0, 1, nullptr},      {4, 0, 1, nullptr},  {5, 0, 1, nullptr},  {6, 0, 1, nullptr},
+    {7, 0, 1, nullptr},      {8, 0, 1, nullptr},  {9, 0, 1, nullptr},  {10, 0, 1, nullptr},
+    {11, 0, 1, nullptr},     {12, 0, 1, nullptr}, {13, 0, 1, nullptr}, {14, 0, 1, nullptr},
 };
 constexpr uint8_t kRecords = 16;  // the most the screen formats
 static_assert(std::size(PrmTblB5) == kRecords);

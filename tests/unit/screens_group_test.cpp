@@ -74,17 +74,17 @@ TEST_F(Group, StepRowsNameEveryProgramCodeAndShowTheSettings) {
          "quickly"}}},
       {{14, 14, 14, 14, 14, 14, 14, 14, 14, 14},
        200,
-       {{"----", "----", "----", "----", "----", "----", "----", "----", "----", "----",
-         "-1.250", "quickly"}}},
+       {{"----", "----", "----", "----", "----", "----", "----", "----", "----", "----", "-1.250",
+         "quickly"}}},
   };
   for (const auto& c : cases) {
     for (int i = 0; i < 10; ++i) DATA4.THRDL[i] = c.codes[i];
     DATA4.SPEED_HRDL = c.speed;
-    SCOPED_TRACE(testing::Message() << "step 0 code " << int(c.codes[0]) << " speed "
-                                    << int(c.speed));
+    SCOPED_TRACE(testing::Message()
+                 << "step 0 code " << int(c.codes[0]) << " speed " << int(c.speed));
     // Nothing selected shows rows 0..8, row 11 selected scrolls to rows 3..11.
-    for (const auto& [parametr, sel, first] : {std::tuple<uint8_t, uint8_t, uint8_t>{200, kNoRow, 0},
-                                              {15, 11, 3}}) {
+    for (const auto& [parametr, sel, first] :
+         {std::tuple<uint8_t, uint8_t, uint8_t>{200, kNoRow, 0}, {15, 11, 3}}) {
       B10APos = 0;
       DATA3.PARAMETR = parametr;
       const Snapshot got = Drawn([] { Run(ScrB10); });
@@ -102,16 +102,16 @@ TEST_F(Group, HighlightsAndScrollPositionsOfBothLists) {
     const char* shown;             // its name in the step row
     uint8_t step, step_first, choice, choice_first;
   } seq[] = {
-      {3, 0x01, 5, "Pgm5", 3, 0, 5, 0},             // editing step 3: Pgm5 in the choices
-      {3, 0x00, 5, "Pgm5", 3, 0, kNoRow, 0},        // not editing: no choice
-      {9, 0x01, 14, "----", 9, 1, 12, 4},           // "----" scrolls the choices to the end
-      {9, 0x01, 12, "?12", 9, 1, kNoRow, 4},        // a code without a name: none, place kept
-      {9, 0x01, 200, "?200", 9, 1, kNoRow, 4},      // past the map: none
-      {13, 0x01, 0, nullptr, 11, 3, kNoRow, 4},     // the speed is not a step: no choice
-      {10, 0x01, 0, nullptr, 10, 3, kNoRow, 4},     // nor the bypass
-      {1, 0x01, 13, "AB", 1, 1, 11, 4},             // back up the steps; AB is in view
+      {3, 0x01, 5, "Pgm5", 3, 0, 5, 0},          // editing step 3: Pgm5 in the choices
+      {3, 0x00, 5, "Pgm5", 3, 0, kNoRow, 0},     // not editing: no choice
+      {9, 0x01, 14, "----", 9, 1, 12, 4},        // "----" scrolls the choices to the end
+      {9, 0x01, 12, "?12", 9, 1, kNoRow, 4},     // a code without a name: none, place kept
+      {9, 0x01, 200, "?200", 9, 1, kNoRow, 4},   // past the map: none
+      {13, 0x01, 0, nullptr, 11, 3, kNoRow, 4},  // the speed is not a step: no choice
+      {10, 0x01, 0, nullptr, 10, 3, kNoRow, 4},  // nor the bypass
+      {1, 0x01, 13, "AB", 1, 1, 11, 4},          // back up the steps; AB is in view
       {0, 0x01, 10, "TP", 0, 0, 10, 4},
-      {2, 0x01, 2, "Pgm2", 2, 0, 2, 2},             // the choices scroll back
+      {2, 0x01, 2, "Pgm2", 2, 0, 2, 2},              // the choices scroll back
       {16, 0x01, 0, nullptr, kNoRow, 0, kNoRow, 2},  // past the table: nothing lit
       {255, 0x00, 0, nullptr, kNoRow, 0, kNoRow, 2},
   };
@@ -163,8 +163,7 @@ TEST_F(Group, ParameterViewKeysAndHelpFollowTheSelectedRow) {
   }
   // The help of a step names that step.
   DATA3.PARAMETR = 3;
-  EXPECT_FALSE(SameIn(Drawn([] { Run(ScrB10); }), Drawn([] { MsgOnFace(25, 4); }),
-                      cyc::kMessage));
+  EXPECT_FALSE(SameIn(Drawn([] { Run(ScrB10); }), Drawn([] { MsgOnFace(25, 4); }), cyc::kMessage));
 }
 
 // Between the lists while a step is being set, left of the steps otherwise,
@@ -175,9 +174,9 @@ TEST_F(Group, ParameterViewHandWheelStandsByTheListBeingSet) {
     uint8_t parametr, tlac;
     int steps, choice;  // mode at HWPos 7 and 8
   } cases[] = {
-      {3, 0x01, kNone, 0}, {3, 0x11, kNone, 0}, {3, 0x00, 0, kNone},   {3, 0x10, 0, kNone},
-      {10, 0x10, 3, kNone}, {10, 0x11, 3, kNone}, {10, 0x00, 0, kNone}, {11, 0x11, 0, kNone},
-      {200, 0x11, 0, kNone},
+      {3, 0x01, kNone, 0},  {3, 0x11, kNone, 0},  {3, 0x00, 0, kNone},
+      {3, 0x10, 0, kNone},  {10, 0x10, 3, kNone}, {10, 0x11, 3, kNone},
+      {10, 0x00, 0, kNone}, {11, 0x11, 0, kNone}, {200, 0x11, 0, kNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac));

@@ -21,9 +21,9 @@ using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
 
-const char* const kLabels[20] = {"FV=",  "X0=",  "X1=",  "X2=",  "X3=",  "X4=",  "X5=",
-                                 "X6=",  "X7=",  "X8=",  "X9=",  "X10=", "X11=", "X12=",
-                                 "X13=", "X14=", "X15=", "X16=", "X17=", "X18="};
+const char* const kLabels[20] = {
+    "FV=", "X0=",  "X1=",  "X2=",  "X3=",  "X4=",  "X5=",  "X6=",  "X7=",  "X8=",
+    "X9=", "X10=", "X11=", "X12=", "X13=", "X14=", "X15=", "X16=", "X17=", "X18="};
 const char* const kValues[20] = {"12.345"};  // only the final value has one
 
 class Position : public scr::ScreenTest {
@@ -79,8 +79,8 @@ TEST_F(Position, RowByParameterOrPositionNumberAndTheScrollPosition) {
       {1, 255, 0x01, 0, 0},
   };
   for (const auto& c : seq) {
-    SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TCH_STAV "
-                                    << int(c.tch_stav));
+    SCOPED_TRACE(testing::Message()
+                 << "PARAMETR " << int(c.parametr) << " TCH_STAV " << int(c.tch_stav));
     DATA3.PARAMETR = c.parametr;
     DATA3.TCH_STAV = c.tch_stav;
     DATA3.TLAC = c.tlac;
@@ -131,8 +131,8 @@ TEST_F(Position, KeysWheelAndHelpByTheParameterNumber) {
   }
   // The FV help is a text, not the empty frame.
   DATA3.PARAMETR = 1;
-  EXPECT_FALSE(SameIn(Drawn([] { Run(ScrB5); }), Drawn([] { MsgOnFace(35, kNoRow); }),
-                      cyc::kMessage));
+  EXPECT_FALSE(
+      SameIn(Drawn([] { Run(ScrB5); }), Drawn([] { MsgOnFace(35, kNoRow); }), cyc::kMessage));
 }
 
 // Only F4, no list and no message box: an error stays unshown here.
@@ -141,8 +141,8 @@ TEST_F(Position, RunningViewLabelsOnlyF4AndLeavesTheMessageBoxBlank) {
   DATA3.PARAMETR = 1;
   DATA3.TLAC = 0x31;
   const Snapshot got = Drawn([] { Run(ScrD5); });
-  EXPECT_TRUE(cyc::LabelsAre(Keys{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "X/Z",
-                                  nullptr}));
+  EXPECT_TRUE(
+      cyc::LabelsAre(Keys{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}));
   const Snapshot face = Drawn(ScrBkgr);
   EXPECT_TRUE(SameIn(got, face, cyc::kMessage));
   EXPECT_TRUE(SameIn(got, face, {165, 15, 256, 60})) << "no list";
