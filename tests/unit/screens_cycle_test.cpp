@@ -9,9 +9,9 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
-using cyc::SameIn;
+using scr::Keys;
+using scr::LabelsAre;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Snapshot;
 
@@ -66,9 +66,9 @@ TEST_F(CycleFrame, RunningViewF1SetsTheOffsetOnlyBeforeACycle) {
   } cases[] = {
       {0x80, 0, "OFFS", {"SET", "OFFS", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
       {0xFF, 0, "ADJ", {"SET", "ADJ", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
-      {0x80, 2, "OFFS", {cyc::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
-      {0x7F, 0, "OFFS", {cyc::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
-      {0x00, 1, "OFFS", {cyc::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
+      {0x80, 2, "OFFS", {scr::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
+      {0x7F, 0, "OFFS", {scr::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
+      {0x00, 1, "OFFS", {scr::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}},
   };
   for (const auto& c : cases) {
     scr::ClearBtns();

@@ -11,7 +11,6 @@ namespace {
 
 using scr::Drawn;
 using scr::Same;
-using scr::Snap;
 using scr::Snapshot;
 
 class Dispatch : public scr::ScreenTest {
@@ -20,13 +19,6 @@ class Dispatch : public scr::ScreenTest {
   Snapshot Pass(uint8_t rezim) {
     DATA3.REZIM = rezim;
     return Drawn(Screen);
-  }
-  // The frame of calling a screen the way Screen does: labels cleared first.
-  Snapshot Direct(ScreenFn f) {
-    return Drawn([f] {
-      scr::ClearBtns();
-      f();
-    });
   }
 };
 
@@ -52,13 +44,13 @@ TEST_F(Dispatch, EveryModeCodeSelectsItsScreenAndTheRestShowUnknownMode) {
 TEST_F(Dispatch, EachPassDrawsExactlyTheScreenOfTheModeCode) {
   for (int code = 0; code < 256; ++code) {
     DATA3.REZIM = static_cast<uint8_t>(code);
-    const Snapshot want = Direct(ScreenOf(DATA3.REZIM));
+    const Snapshot want = Shot(ScreenOf(DATA3.REZIM));
     ASSERT_TRUE(Same(Pass(static_cast<uint8_t>(code)), want)) << "REZIM " << code;
   }
 }
 
 TEST_F(Dispatch, GapInTheTableShowsUnknownModeNotANeighbour) {
-  const Snapshot unknown = Direct(ScrX);
+  const Snapshot unknown = Shot(ScrX);
   EXPECT_TRUE(Same(Pass(7), unknown));
   EXPECT_FALSE(Same(Pass(6), unknown));
   EXPECT_FALSE(Same(Pass(8), unknown));
@@ -66,9 +58,9 @@ TEST_F(Dispatch, GapInTheTableShowsUnknownModeNotANeighbour) {
 
 TEST_F(Dispatch, PositionProgramCodesEndInTheirOwnView) {
   DATA3.REZIM = 34;
-  const Snapshot running = Direct(ScrD5);
+  const Snapshot running = Shot(ScrD5);
   DATA3.REZIM = 35;
-  const Snapshot parameters = Direct(ScrB5);
+  const Snapshot parameters = Shot(ScrB5);
   ASSERT_FALSE(Same(running, parameters)) << "the two views must be told apart";
   EXPECT_TRUE(Same(Pass(34), running));
   EXPECT_TRUE(Same(Pass(35), parameters));
@@ -95,7 +87,7 @@ TEST_F(Dispatch, StartUpShowsTheWaitingLogoWithoutAnyMessage) {
   EXPECT_EQ(B5Pos, 7) << "the position program's list keeps its place";
 
   const Snapshot first = Drawn(Screen);
-  EXPECT_TRUE(Same(first, Direct(ScrJ7)));
+  EXPECT_TRUE(Same(first, Shot(ScrJ7)));
   // The message line is its frame alone: no link-lost, error or attention fill.
   for (int y = 205; y <= 228; ++y)
     for (int x = 10; x <= 260; ++x) ASSERT_EQ(first[y * kFrameW + x], ColFace) << x << "," << y;
@@ -133,7 +125,7 @@ TEST_F(Dispatch, OverlayAddsTheOldLcdAndTheStatusBytes) {
     SCOPED_TRACE(rezim);
     DATA3.REZIM = rezim;
     LCDOn = 0;
-    const Snapshot plain = Direct(ScreenOf(rezim));
+    const Snapshot plain = Shot(ScreenOf(rezim));
     const Snapshot overlaid = Drawn([rezim] {
       scr::ClearBtns();
       ScreenOf(rezim)();

@@ -11,11 +11,11 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
+using scr::Keys;
+using scr::LabelsAre;
 using cyc::MsgOnFace;
-using cyc::Rect;
-using cyc::SameIn;
+using scr::Rect;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -37,12 +37,6 @@ class Dressing : public scr::ScreenTest {
     DATA5.ABI = 5, DATA5.KAUD = 200, DATA5.NXD = 255;
   }
   static void Kind(uint8_t var_last) { DATA3.VAR[2] = var_last; }
-  static Snapshot Run(void (*screen)()) {
-    return Drawn([&] {
-      scr::ClearBtns();
-      screen();
-    });
-  }
   static Snapshot DiaList(const char* diapr, const char* exc, uint8_t hlt) {
     const char* values[2] = {diapr, exc};
     return Drawn([&] { List(165, 25, 91, 2, kDiaLabels, values, 2, kNoRow, nullptr, hlt); });
@@ -56,7 +50,7 @@ class Dressing : public scr::ScreenTest {
 };
 
 TEST_F(Dressing, E1KeysFollowTheKindAndTheTlacBits) {
-  const char* go = cyc::kGoTo;
+  const char* go = scr::kGoTo;
   const struct {
     uint8_t var[3], tlac;
     Keys want;
@@ -76,7 +70,7 @@ TEST_F(Dressing, E1KeysFollowTheKindAndTheTlacBits) {
     SCOPED_TRACE(testing::Message() << "VAR[2] " << int(c.var[2]) << " TLAC " << int(c.tlac));
     for (int i = 0; i < 3; ++i) DATA3.VAR[i] = c.var[i];
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Run(ScrE1);
+    const Snapshot got = Shot(ScrE1);
     EXPECT_TRUE(LabelsAre(c.want));
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
   }
@@ -87,7 +81,7 @@ TEST_F(Dressing, E1KeysFollowTheKindAndTheTlacBits) {
 TEST_F(Dressing, E1ShowsTheKindsTitleListAndBracket) {
   DATA3.PARAMETR = 1;  // not an index of this list
   Kind(0);
-  Snapshot got = Run(ScrE1);
+  Snapshot got = Shot(ScrE1);
   EXPECT_TRUE(SameIn(got, Title("Linear dressing"), kTitle));
   EXPECT_TRUE(SameIn(got, Drawn(ScrBkgr), kDiaList));
   EXPECT_TRUE(SameIn(got, Drawn(ScrBkgr), kBracket));
@@ -96,7 +90,7 @@ TEST_F(Dressing, E1ShowsTheKindsTitleListAndBracket) {
     SCOPED_TRACE(testing::Message() << "TLAC " << int(tlac));
     DATA3.TLAC = tlac;
     Kind(1);
-    got = Run(ScrE1);
+    got = Shot(ScrE1);
     EXPECT_TRUE(SameIn(got, Title("K/K dressing"), kTitle));
     EXPECT_TRUE(SameIn(got, DiaList("12.345", "12.345", tlac), kDiaList));
     const Snapshot bracket = Drawn([] {
@@ -126,10 +120,10 @@ TEST_F(Dressing, E1ExcSpansUvrAxiaAndOrz1) {
   };
   for (const auto& c : cases) {
     DATA1.UVR = c.uvr, DATA1.AXIA = c.axia, DATA1.ORZ1 = c.orz1;
-    EXPECT_TRUE(SameIn(Run(ScrE1), DiaList("12.345", c.exc, 0), kDiaList)) << c.exc;
+    EXPECT_TRUE(SameIn(Shot(ScrE1), DiaList("12.345", c.exc, 0), kDiaList)) << c.exc;
   }
   Put3(DATA1.X3, -7);
-  EXPECT_TRUE(SameIn(Run(ScrE1), DiaList("-0.007", "-8388.608", 0), kDiaList));
+  EXPECT_TRUE(SameIn(Shot(ScrE1), DiaList("-0.007", "-8388.608", 0), kDiaList));
 }
 
 TEST_F(Dressing, E1DrawsBothAxisWheelsWithTheirMultipliers) {
@@ -141,7 +135,7 @@ TEST_F(Dressing, E1DrawsBothAxisWheelsWithTheirMultipliers) {
       SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " TLAC " << int(c.tlac));
       Kind(kind);
       DATA3.TLAC = c.tlac;
-      const Snapshot got = Run(ScrE1);
+      const Snapshot got = Shot(ScrE1);
       for (const auto& [entry, mode] : {std::pair{0, c.x}, std::pair{1, c.z}}) {
         const Snapshot want = Drawn([&] {
           ScrBkgr();
@@ -173,13 +167,13 @@ TEST_F(Dressing, BothScreensShowTheDressingReversalPoints) {
   const Snapshot dressing = bar(1);
   ASSERT_FALSE(SameIn(dressing, bar(0), kBar));
   DATA3.PARAMETR = 0;
-  for (auto* screen : {ScrE1, ScrB11}) EXPECT_TRUE(SameIn(Run(screen), dressing, kBar));
+  for (auto* screen : {ScrE1, ScrB11}) EXPECT_TRUE(SameIn(Shot(screen), dressing, kBar));
 
-  EXPECT_TRUE(SameIn(Run(ScrE1), Drawn([] { MsgOnFace(64, 0); }), cyc::kMessage));
+  EXPECT_TRUE(SameIn(Shot(ScrE1), Drawn([] { MsgOnFace(64, 0); }), scr::kMessage));
   DATA3.ERROD = 3;
-  const Snapshot error = Run(ScrE1);
-  EXPECT_TRUE(SameIn(error, Drawn([] { MsgOnFace(64, 0); }), cyc::kMessage));
-  EXPECT_FALSE(SameIn(error, Drawn(ScrBkgr), cyc::kMessage)) << "the error is shown";
+  const Snapshot error = Shot(ScrE1);
+  EXPECT_TRUE(SameIn(error, Drawn([] { MsgOnFace(64, 0); }), scr::kMessage));
+  EXPECT_FALSE(SameIn(error, Drawn(ScrBkgr), scr::kMessage)) << "the error is shown";
 }
 
 // The selected dressing value: its row, RES and SET over its name and its
@@ -202,19 +196,19 @@ TEST_F(Dressing, B11RowKeysAndHelpFollowTheSelection) {
                                     << int(c.tlac));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Run(ScrB11);
+    const Snapshot got = Shot(ScrB11);
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
     const Snapshot list = Drawn([&] {
       List(165, 15, 91, 3, kB11Labels, values, 3, c.row, nullptr, c.tlac & 1);
     });
     EXPECT_TRUE(SameIn(got, list, cyc::ListBox(3)));
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(26, c.row); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(26, c.row); }), scr::kMessage));
   }
   // Each row's help is its own.
   DATA3.PARAMETR = 1;
-  const Snapshot kaud = Run(ScrB11);
-  EXPECT_FALSE(SameIn(kaud, Drawn([] { MsgOnFace(26, 0); }), cyc::kMessage));
-  EXPECT_FALSE(SameIn(kaud, Drawn([] { MsgOnFace(26, kNoRow); }), cyc::kMessage));
+  const Snapshot kaud = Shot(ScrB11);
+  EXPECT_FALSE(SameIn(kaud, Drawn([] { MsgOnFace(26, 0); }), scr::kMessage));
+  EXPECT_FALSE(SameIn(kaud, Drawn([] { MsgOnFace(26, kNoRow); }), scr::kMessage));
 }
 
 TEST_F(Dressing, B11WheelBesideTheListNeverShowsAMultiplier) {
@@ -222,7 +216,7 @@ TEST_F(Dressing, B11WheelBesideTheListNeverShowsAMultiplier) {
     SCOPED_TRACE(testing::Message() << "TLAC " << int(tlac));
     DATA3.TLAC = tlac;
     DATA3.PARAMETR = 0;
-    const Snapshot got = Run(ScrB11);
+    const Snapshot got = Shot(ScrB11);
     const Snapshot want = Drawn([] {
       ScrBkgr();
       HandWheel(HWPos[4].x, HWPos[4].y, 0);

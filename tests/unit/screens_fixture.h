@@ -1,9 +1,11 @@
 // Shared by the screen tests: clean records and presentation state, frame
-// snapshots, and comparisons of a drawn frame with the frame that the
-// expected widget calls draw.
+// snapshots, comparisons of a drawn frame with the frame that the expected
+// widget calls draw, the soft-key labels a screen left in Btns, and records
+// with known values.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -67,8 +69,36 @@ inline void Put3(uint8_t* f, int32_t v) {
   f[2] = static_cast<uint8_t>(v);
 }
 
+// Regions, inclusive.
+struct Rect {
+  int x0, y0, x1, y1;
+};
+constexpr Rect kMessage = {8, 203, 262, 230};
+
+inline ::testing::AssertionResult SameIn(const Snapshot& got, const Snapshot& want, Rect r) {
+  return Same(got, want, r.x0, r.y0, r.x1, r.y1);
+}
+
 inline void ClearBtns() {
   for (auto& b : Btns) b = nullptr;
+}
+
+using Keys = std::array<const char*, 8>;
+
+inline const char kGoTo[] = "GO\x03TO";
+
+// The labels in Btns as strings, so a wrong pointer to equal text still
+// passes and a missing label shows by key and line.
+inline ::testing::AssertionResult LabelsAre(const Keys& want) {
+  std::string bad;
+  for (int i = 0; i < 8; ++i) {
+    const std::string g = Btns[i] ? Btns[i] : "(none)", w = want[i] ? want[i] : "(none)";
+    if (g != w)
+      bad += " F" + std::to_string(i / 2 + 1) + " line " + std::to_string(i % 2 + 1) + ": " + g +
+             " want " + w + ";";
+  }
+  if (bad.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << bad;
 }
 
 class ScreenTest : public ::testing::Test {
@@ -81,6 +111,15 @@ class ScreenTest : public ::testing::Test {
     X = 0;
     ClearBtns();
     frame::Fill(kBg);
+  }
+  // A screen as the dispatcher calls it: the last screen's labels cleared.
+  static void Run(ScreenFn screen) {
+    ClearBtns();
+    screen();
+  }
+  // The frame that Run(screen) leaves.
+  static Snapshot Shot(ScreenFn screen) {
+    return Drawn([screen] { Run(screen); });
   }
 };
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-using cyc::Keys;
+using scr::Keys;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -27,8 +27,8 @@ const char* const kStepLabels[12] = {nullptr, nullptr, nullptr, nullptr, nullptr
 const char* const kChoices[13] = {"Pgm0", "Pgm1", "Pgm2", "Pgm3", "Pgm4", "Pgm5", "Pgm6",
                                   "Pgm7", "Pgm8", "Pgm9", "TP",   "AB",   "----"};
 
-const cyc::Rect kStepList = {25, 63, 141, 63 + 13 * 9 + 3};
-const cyc::Rect kChoiceList = {175, 63, 256, 63 + 13 * 9 + 3};
+const scr::Rect kStepList = {25, 63, 141, 63 + 13 * 9 + 3};
+const scr::Rect kChoiceList = {175, 63, 256, 63 + 13 * 9 + 3};
 
 struct Steps {
   const char* v[12] = {"Pgm0", "Pgm1", "Pgm2", "Pgm3", "Pgm4",   "Pgm5",
@@ -47,10 +47,6 @@ class Group : public scr::ScreenTest {
     ScreenTest::SetUp();
     B10APos = B10BPos = 0;
     SetGroup();
-  }
-  static void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
   }
   static Snapshot StepListOf(const Steps& steps, uint8_t sel, uint8_t first, uint8_t hlt) {
     return Drawn([&] { List(25, 63, 116, 9, kStepLabels, steps.v, 12, sel, &first, hlt); });
@@ -87,7 +83,7 @@ TEST_F(Group, StepRowsNameEveryProgramCodeAndShowTheSettings) {
          {std::tuple<uint8_t, uint8_t, uint8_t>{200, kNoRow, 0}, {15, 11, 3}}) {
       B10APos = 0;
       DATA3.PARAMETR = parametr;
-      const Snapshot got = Drawn([] { Run(ScrB10); });
+      const Snapshot got = Shot(ScrB10);
       EXPECT_TRUE(SameIn(got, StepListOf(c.want, sel, first, 0), kStepList))
           << "PARAMETR " << int(parametr);
     }
@@ -126,7 +122,7 @@ TEST_F(Group, HighlightsAndScrollPositionsOfBothLists) {
     }
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB10); });
+    const Snapshot got = Shot(ScrB10);
     EXPECT_EQ(B10APos, c.step_first);
     EXPECT_EQ(B10BPos, c.choice_first);
     EXPECT_TRUE(SameIn(got, StepListOf(want, c.step, c.step_first, c.tlac & 1), kStepList));
@@ -157,13 +153,13 @@ TEST_F(Group, ParameterViewKeysAndHelpFollowTheSelectedRow) {
     SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB10); });
+    const Snapshot got = Shot(ScrB10);
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(25, c.help); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(25, c.help); }), scr::kMessage));
   }
   // The help of a step names that step.
   DATA3.PARAMETR = 3;
-  EXPECT_FALSE(SameIn(Drawn([] { Run(ScrB10); }), Drawn([] { MsgOnFace(25, 4); }), cyc::kMessage));
+  EXPECT_FALSE(SameIn(Shot(ScrB10), Drawn([] { MsgOnFace(25, 4); }), scr::kMessage));
 }
 
 // Between the lists while a step is being set, left of the steps otherwise,
@@ -182,7 +178,7 @@ TEST_F(Group, ParameterViewHandWheelStandsByTheListBeingSet) {
     SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB10); });
+    const Snapshot got = Shot(ScrB10);
     for (const auto& [entry, mode] : {std::pair{7, c.steps}, std::pair{8, c.choice}}) {
       const Snapshot want = Drawn([&] {
         ScrBkgr();
@@ -204,7 +200,7 @@ TEST_F(Group, RunningViewShowsTheFrameAndTheZWheel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "TLAC " << int(c.tlac));
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrD10); });
+    const Snapshot got = Shot(ScrD10);
     const Snapshot want = Drawn([&] {
       ScrBkgr();
       Label("G");
@@ -216,7 +212,7 @@ TEST_F(Group, RunningViewShowsTheFrameAndTheZWheel) {
       Msg(57, 0);
     });
     EXPECT_TRUE(scr::Same(got, want));
-    EXPECT_TRUE(cyc::LabelsAre(Keys{}));
+    EXPECT_TRUE(scr::LabelsAre(Keys{}));
   }
 }
 

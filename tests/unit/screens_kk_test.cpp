@@ -10,10 +10,10 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
+using scr::Keys;
+using scr::LabelsAre;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -38,10 +38,6 @@ class ConcaveConvex : public scr::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     SetProgram();
-  }
-  static void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
   }
   // The list box of rows `rows` with highlight sel, drawn from our texts on
   // the screen's face, so a fifth row or a taller box shows.
@@ -77,7 +73,7 @@ TEST_F(ConcaveConvex, ParameterViewKeysFollowTheSelection) {
   };
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
-    EXPECT_TRUE(cyc::KeysShow(Drawn([] { Run(ScrKKP); }), c.want))
+    EXPECT_TRUE(cyc::KeysShow(Shot(ScrKKP), c.want))
         << "PARAMETR " << int(c.parametr);
   }
 }
@@ -95,14 +91,14 @@ TEST_F(ConcaveConvex, ParameterViewListsFourRowsWithTheSelectedHelp) {
     SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrKKP); });
+    const Snapshot got = Shot(ScrKKP);
     EXPECT_TRUE(SameIn(got, ListOf(values, 4, c.sel, c.tlac & 1), cyc::ListBox(5)));
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(15, c.sel); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(15, c.sel); }), scr::kMessage));
   }
   // The help of a listed row is really there.
   DATA3.PARAMETR = 3;
   EXPECT_FALSE(
-      SameIn(Drawn([] { Run(ScrKKP); }), Drawn([] { MsgOnFace(15, kNoRow); }), cyc::kMessage));
+      SameIn(Shot(ScrKKP), Drawn([] { MsgOnFace(15, kNoRow); }), scr::kMessage));
 }
 
 TEST_F(ConcaveConvex, ParameterViewWheelBesideTheListOrTheZReadOut) {
@@ -120,7 +116,7 @@ TEST_F(ConcaveConvex, ParameterViewWheelBesideTheListOrTheZReadOut) {
     SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrKKP); });
+    const Snapshot got = Shot(ScrKKP);
     EXPECT_TRUE(WheelIs(got, 4, c.list));
     EXPECT_TRUE(WheelIs(got, 1, c.z));
     EXPECT_TRUE(WheelIs(got, 0, c.x));
@@ -145,10 +141,10 @@ TEST_F(ConcaveConvex, RunningViewHighlightsIncWhileSettingElseTheSparkOutCount) 
     DATA3.PARAMETR = 1;
     Values values;
     if (c.counted) values.v[1] = "2";
-    const Snapshot got = Drawn([] { Run(ScrKK); });
+    const Snapshot got = Shot(ScrKK);
     EXPECT_TRUE(SameIn(got, ListOf(values, 5, c.row, c.tlac & 1), cyc::ListBox(5)));
     EXPECT_EQ(DATA1.T1, c.counted ? 2 : 12);
-    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(15, kNoRow); }), cyc::kMessage))
+    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(15, kNoRow); }), scr::kMessage))
         << "no help in the running view";
   }
 }
@@ -164,17 +160,17 @@ TEST_F(ConcaveConvex, RunningViewKeys) {
     int32_t xosa, zosa;
     Keys want;
   } cases[] = {
-      {0x08, 0, 0, 500, keys(cyc::kGoTo, "WSP", "Z")},
-      {0x08, 0, 1, 0, keys(cyc::kGoTo, "WSP", nullptr)},
-      {0x08, 0, -1, 0, keys(cyc::kGoTo, "WSP", nullptr)},
-      {0x00, 0, 1, 15, keys(cyc::kGoTo, "WSP", "X")},
-      {0x00, 0, 0, 0, keys(cyc::kGoTo, "WSP", "X")},
-      {0x00, 0, 0, 16, keys(cyc::kGoTo, "WSP", nullptr)},
-      {0x00, 0, 0, -1, keys(cyc::kGoTo, "WSP", nullptr)},
-      {0x00, 0, 0, 0x10000F, keys(cyc::kGoTo, "WSP", nullptr)},
+      {0x08, 0, 0, 500, keys(scr::kGoTo, "WSP", "Z")},
+      {0x08, 0, 1, 0, keys(scr::kGoTo, "WSP", nullptr)},
+      {0x08, 0, -1, 0, keys(scr::kGoTo, "WSP", nullptr)},
+      {0x00, 0, 1, 15, keys(scr::kGoTo, "WSP", "X")},
+      {0x00, 0, 0, 0, keys(scr::kGoTo, "WSP", "X")},
+      {0x00, 0, 0, 16, keys(scr::kGoTo, "WSP", nullptr)},
+      {0x00, 0, 0, -1, keys(scr::kGoTo, "WSP", nullptr)},
+      {0x00, 0, 0, 0x10000F, keys(scr::kGoTo, "WSP", nullptr)},
       {0x80, 0, 0, 99, keys("SET", "OFFS", nullptr)},
-      {0x88, 4, 0, 99, keys(cyc::kGoTo, "WSP", "Z")},
-      {0x01, 2, 5, 5, keys(cyc::kGoTo, "WSP", "X")},
+      {0x88, 4, 0, 99, keys(scr::kGoTo, "WSP", "Z")},
+      {0x01, 2, 5, 5, keys(scr::kGoTo, "WSP", "X")},
   };
   DATA6.ZPUVR = 1;  // no "SET"/"T" key here, whatever the ends say
   DATA3.UVRATE = 0x90;
@@ -185,7 +181,7 @@ TEST_F(ConcaveConvex, RunningViewKeys) {
     DATA3.AUT_STAV = c.aut_stav;
     Put3(DATA3.XOSA, c.xosa);
     Put3(DATA3.ZOSA, c.zosa);
-    const Snapshot got = Drawn([] { Run(ScrKK); });
+    const Snapshot got = Shot(ScrKK);
     EXPECT_TRUE(LabelsAre(c.want));
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
   }
@@ -204,7 +200,7 @@ TEST_F(ConcaveConvex, RunningViewWheelBesideTheSelectedAxis) {
     SCOPED_TRACE(testing::Message() << "TLAC " << int(c.tlac));
     DATA3.TLAC = c.tlac;
     DATA3.PARAMETR = 2;
-    const Snapshot got = Drawn([] { Run(ScrKK); });
+    const Snapshot got = Shot(ScrKK);
     EXPECT_TRUE(WheelIs(got, 0, c.x));
     EXPECT_TRUE(WheelIs(got, 1, c.z));
     EXPECT_TRUE(WheelIs(got, 4, kNone)) << "none beside the list";

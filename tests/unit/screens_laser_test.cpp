@@ -10,10 +10,10 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
-using cyc::Rect;
-using cyc::SameIn;
+using scr::Keys;
+using scr::LabelsAre;
+using scr::Rect;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Snapshot;
 using scr::U;
@@ -24,12 +24,6 @@ constexpr Rect kBottom = {0, 182, 267, 239};  // bar graph, message line and LCD
 
 class Laser : public scr::ScreenTest {
  protected:
-  static Snapshot Run() {
-    return Drawn([] {
-      scr::ClearBtns();
-      ScrLaser();
-    });
-  }
   static void Lcd(const char* l1, const char* l2) {
     std::memcpy(DATA3.LCD1, l1, 16);
     std::memcpy(DATA3.LCD2, l2, 16);
@@ -60,7 +54,7 @@ TEST_F(Laser, ReadOutsShowTheRawPositions) {
         WinL(8, 62, "\xD8\xBD", U(c.x).c_str());
         WinL(8, 152, "\xDA\xBD", U(c.z).c_str());
       });
-      EXPECT_TRUE(SameIn(Run(), want, kReadouts));
+      EXPECT_TRUE(SameIn(Shot(ScrLaser), want, kReadouts));
     }
   }
 }
@@ -80,7 +74,7 @@ TEST_F(Laser, KeysAreWspResSetAndTheDwellKey) {
     DATA6.ZPUVR = c.zpuvr;
     DATA3.UVRATE = c.uvrate;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Run();
+    const Snapshot got = Shot(ScrLaser);
     EXPECT_TRUE(LabelsAre(c.want));
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
   }
@@ -88,7 +82,7 @@ TEST_F(Laser, KeysAreWspResSetAndTheDwellKey) {
 
 // Badge and title; no pictogram beside the badge.
 TEST_F(Laser, BadgeAndTitle) {
-  const Snapshot got = Run();
+  const Snapshot got = Shot(ScrLaser);
   EXPECT_TRUE(SameIn(got, Drawn([] {
                        ScrBkgr();
                        Label("LAS");
@@ -116,12 +110,12 @@ TEST_F(Laser, TheLcdTakesThePlaceOfTheMessageLine) {
     SCOPED_TRACE(testing::Message() << "ERROD " << errod << " ComErr " << comerr);
     DATA3.ERROD = static_cast<uint8_t>(errod);
     ComErr = static_cast<uint8_t>(comerr);
-    EXPECT_TRUE(SameIn(Run(), lcd, kBottom));
+    EXPECT_TRUE(SameIn(Shot(ScrLaser), lcd, kBottom));
   }
   ComErr = 0;
   // The LCD follows its lines.
   Lcd("                ", "                ");
-  EXPECT_FALSE(SameIn(Run(), lcd, kBottom));
+  EXPECT_FALSE(SameIn(Shot(ScrLaser), lcd, kBottom));
 }
 
 // Through the dispatcher: with LCDOn the overlay draws the same LCD once

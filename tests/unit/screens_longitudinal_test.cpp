@@ -9,9 +9,9 @@
 
 namespace {
 
-using cyc::Keys;
+using scr::Keys;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -44,10 +44,6 @@ class Longitudinal : public scr::ScreenTest {
     ScreenTest::SetUp();
     B2Pos = 0;
     SetProgram();
-  }
-  static void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
   }
 };
 
@@ -85,7 +81,7 @@ TEST_F(Longitudinal, ParameterViewKeysFollowTheRowAndNeverLabelF4) {
   };
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
-    EXPECT_TRUE(cyc::KeysShow(Drawn([] { Run(ScrB2); }), c.want)) << "PARAMETR " << int(c.parametr);
+    EXPECT_TRUE(cyc::KeysShow(Shot(ScrB2), c.want)) << "PARAMETR " << int(c.parametr);
   }
 }
 
@@ -104,14 +100,14 @@ TEST_F(Longitudinal, ParameterViewListsFvToOz3AndScrollsToTheSelection) {
     SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB2); });
+    const Snapshot got = Shot(ScrB2);
     EXPECT_EQ(B2Pos, c.first);
     uint8_t first = c.first;
     const Snapshot want =
         Drawn([&] { List(165, 15, 91, 12, kLabels, values.v, 15, c.sel, &first, c.tlac & 1); });
     EXPECT_TRUE(SameIn(got, want, cyc::ListBox(12)));
     const uint8_t help = c.help < 0 ? kNoRow : static_cast<uint8_t>(c.help);
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(17, help); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(17, help); }), scr::kMessage));
   }
 }
 
@@ -125,7 +121,7 @@ TEST_F(Longitudinal, ParameterViewWheelBesideTheListCarriesTheSelectedMultiplier
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB2); });
+    const Snapshot got = Shot(ScrB2);
     for (const auto& [entry, mode] : {std::pair{4, c.list}, std::pair{1, c.z}}) {
       const Snapshot want = Drawn([&] {
         ScrBkgr();
@@ -163,7 +159,7 @@ TEST_F(Longitudinal, RunningViewHighlightsThePhaseRowWithTheSparkOutCount) {
     if (c.dwell == &DATA1.T2) values.v[9] = "3";
     if (c.dwell == &DATA1.T3) values.v[10] = "3";
 
-    const Snapshot got = Drawn([] { Run(ScrD2); });
+    const Snapshot got = Shot(ScrD2);
     const Snapshot want =
         Drawn([&] { List(165, 15, 91, 12, kLabels, values.v, 12, c.row, nullptr, 1); });
     EXPECT_TRUE(SameIn(got, want, cyc::ListBox(12))) << "FV to UVR, all visible";
@@ -177,8 +173,8 @@ TEST_F(Longitudinal, RunningViewHighlightsThePhaseRowWithTheSparkOutCount) {
 
 TEST_F(Longitudinal, RunningViewKeysAndTheWheelAtTheOverrideField) {
   const Keys offs = {"SET", "OFFS", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
-  const Keys go = {cyc::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
-  const Keys go_t = {cyc::kGoTo, "WSP", nullptr, nullptr, "SET", "T", "X/Z", nullptr};
+  const Keys go = {scr::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
+  const Keys go_t = {scr::kGoTo, "WSP", nullptr, nullptr, "SET", "T", "X/Z", nullptr};
   const struct {
     uint8_t tlac, aut_stav, zpuvr;
     Keys want;
@@ -194,14 +190,14 @@ TEST_F(Longitudinal, RunningViewKeysAndTheWheelAtTheOverrideField) {
     DATA3.AUT_STAV = c.aut_stav;
     DATA6.ZPUVR = c.zpuvr;
     DATA3.PARAMETR = 14;
-    const Snapshot got = Drawn([] { Run(ScrD2); });
-    EXPECT_TRUE(cyc::LabelsAre(c.want));
+    const Snapshot got = Shot(ScrD2);
+    EXPECT_TRUE(scr::LabelsAre(c.want));
     const Snapshot want = Drawn([&] {
       ScrBkgr();
       if (c.spare_wheel) HandWheel(141, 93, 0);
     });
     EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(3)));
-    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(17, kNoRow); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(17, kNoRow); }), scr::kMessage));
   }
 }
 

@@ -13,10 +13,10 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
+using scr::Keys;
+using scr::LabelsAre;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -50,10 +50,6 @@ class Plunge : public scr::ScreenTest {
     ScreenTest::SetUp();
     B1Pos = D1Pos = 0;
     SetProgram();
-  }
-  static void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
   }
   // The list as it must look: our own labels and value texts, first row
   // `first` (already scrolled), highlighted row sel.
@@ -94,7 +90,7 @@ TEST_F(Plunge, ParameterViewKeysFollowTheSelectedRow) {
   };
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
-    EXPECT_TRUE(cyc::KeysShow(Drawn([] { Run(ScrB1); }), c.want)) << "PARAMETR " << int(c.parametr);
+    EXPECT_TRUE(cyc::KeysShow(Shot(ScrB1), c.want)) << "PARAMETR " << int(c.parametr);
   }
 }
 
@@ -112,7 +108,7 @@ TEST_F(Plunge, ParameterViewListsEveryValueAndScrollsToTheSelection) {
   for (const auto& c : steps) {
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB1); });
+    const Snapshot got = Shot(ScrB1);
     EXPECT_EQ(B1Pos, c.first) << "PARAMETR " << int(c.parametr);
     EXPECT_TRUE(SameIn(got, ListOf(values, c.sel, c.first, c.tlac & 1), cyc::ListBox(13)))
         << "PARAMETR " << int(c.parametr);
@@ -126,15 +122,15 @@ TEST_F(Plunge, ParameterViewHelpIsTheSelectedRowsText) {
   } cases[] = {{22, 16}, {1, 0}, {16, 10}, {5, kNoRow}, {9, kNoRow}, {13, kNoRow}, {99, kNoRow}};
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
-    const Snapshot got = Drawn([] { Run(ScrB1); });
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(16, c.row); }), cyc::kMessage))
+    const Snapshot got = Shot(ScrB1);
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(16, c.row); }), scr::kMessage))
         << "PARAMETR " << int(c.parametr);
   }
   // The help of the selected row differs from its neighbours'.
   DATA3.PARAMETR = 22;
-  const Snapshot zoff = Drawn([] { Run(ScrB1); });
-  EXPECT_FALSE(SameIn(zoff, Drawn([] { MsgOnFace(16, 15); }), cyc::kMessage));
-  EXPECT_FALSE(SameIn(zoff, Drawn([] { MsgOnFace(16, kNoRow); }), cyc::kMessage));
+  const Snapshot zoff = Shot(ScrB1);
+  EXPECT_FALSE(SameIn(zoff, Drawn([] { MsgOnFace(16, 15); }), scr::kMessage));
+  EXPECT_FALSE(SameIn(zoff, Drawn([] { MsgOnFace(16, kNoRow); }), scr::kMessage));
 }
 
 TEST_F(Plunge, ParameterViewWheelBesideTheListCarriesTheSelectedMultiplier) {
@@ -151,7 +147,7 @@ TEST_F(Plunge, ParameterViewWheelBesideTheListCarriesTheSelectedMultiplier) {
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB1); });
+    const Snapshot got = Shot(ScrB1);
     for (const auto& [entry, mode] : {std::pair{4, c.list}, std::pair{1, c.z}}) {
       const Snapshot want = Drawn([&] {
         ScrBkgr();
@@ -191,9 +187,9 @@ TEST_F(Plunge, RunningViewHighlightsThePhaseRowWithTheDwellCount) {
     if (c.dwell == &DATA1.T2) values.v[8] = "7";
     if (c.dwell == &DATA1.T3) values.v[9] = "7";
 
-    const Snapshot got = Drawn([] { Run(ScrD1); });
+    const Snapshot got = Shot(ScrD1);
     const uint8_t first = c.row == 16 ? 4 : 0;
-    const cyc::Rect above_bar = {165, 15, 256, 186};
+    const scr::Rect above_bar = {165, 15, 256, 186};
     EXPECT_TRUE(SameIn(got, ListOf(values, c.row, first, 1), above_bar));
     EXPECT_EQ(D1Pos, first);
     EXPECT_EQ(DATA1.T1, c.dwell == &DATA1.T1 ? 7 : 5);
@@ -238,7 +234,7 @@ TEST_F(Plunge, IntakeRestoresTheProgrammedDwellAfterTheCount) {
     values.v[7] = text;
     return ListOf(values, lit ? 7 : kNoRow, 0, 1);
   };
-  const cyc::Rect t1 = {165, 15 + 2 + 13 * 7 - 1, 256, 15 + 13 * 8 + 1};
+  const scr::Rect t1 = {165, 15 + 2 + 13 * 7 - 1, 256, 15 + 13 * 8 + 1};
 
   cyc::Feed(frame_u());
   RecvSts(LEN);
@@ -268,8 +264,8 @@ TEST_F(Plunge, IntakeRestoresTheProgrammedDwellAfterTheCount) {
 
 TEST_F(Plunge, RunningViewKeysAndTheWheelAtTheOverrideField) {
   const Keys offs = {"SET", "OFFS", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
-  const Keys go = {cyc::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
-  const Keys go_t = {cyc::kGoTo, "WSP", nullptr, nullptr, "SET", "T", "X/Z", nullptr};
+  const Keys go = {scr::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
+  const Keys go_t = {scr::kGoTo, "WSP", nullptr, nullptr, "SET", "T", "X/Z", nullptr};
   const struct {
     uint8_t tlac, aut_stav, zpuvr, uvrate;
     Keys want;
@@ -285,14 +281,14 @@ TEST_F(Plunge, RunningViewKeysAndTheWheelAtTheOverrideField) {
     DATA6.ZPUVR = c.zpuvr;
     DATA3.UVRATE = c.uvrate;
     DATA3.PARAMETR = 1;  // a running view shows no help, whatever is selected
-    const Snapshot got = Drawn([] { Run(ScrD1); });
+    const Snapshot got = Shot(ScrD1);
     EXPECT_TRUE(LabelsAre(c.want));
     const Snapshot want = Drawn([&] {
       ScrBkgr();
       if (c.spare_wheel) HandWheel(141, 93, 0);
     });
     EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(3)));
-    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(16, kNoRow); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(16, kNoRow); }), scr::kMessage));
   }
 }
 

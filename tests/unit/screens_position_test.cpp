@@ -14,9 +14,9 @@
 
 namespace {
 
-using cyc::Keys;
+using scr::Keys;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -33,10 +33,6 @@ class Position : public scr::ScreenTest {
     B5Pos = 0;
     Put3(DATA1.FV, 12345);
   }
-  static void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
-  }
   static Snapshot ListOf(uint8_t sel, uint8_t first, uint8_t hlt) {
     return Drawn([&] { List(165, 15, 91, 12, kLabels, kValues, 20, sel, &first, hlt); });
   }
@@ -45,15 +41,15 @@ class Position : public scr::ScreenTest {
 TEST_F(Position, WxDrawsTheViewOfItsModeCodeAndNothingForAnother) {
   DATA3.PARAMETR = 1;
   DATA3.REZIM = 34;
-  EXPECT_TRUE(scr::Same(Drawn(Wx), Drawn([] { Run(ScrD5); })));
+  EXPECT_TRUE(scr::Same(Drawn(Wx), Shot(ScrD5)));
   DATA3.REZIM = 35;
-  EXPECT_TRUE(scr::Same(Drawn(Wx), Drawn([] { Run(ScrB5); })));
+  EXPECT_TRUE(scr::Same(Drawn(Wx), Shot(ScrB5)));
   for (const uint8_t other : {0, 33, 36, 255}) {
     DATA3.REZIM = other;
     Btns[0] = "left over";
     Drawn(Wx);
     EXPECT_EQ(frame::Count(scr::kBg), kFrameW * kFrameH) << "REZIM " << int(other);
-    EXPECT_TRUE(cyc::LabelsAre(Keys{}));
+    EXPECT_TRUE(scr::LabelsAre(Keys{}));
   }
 }
 
@@ -84,7 +80,7 @@ TEST_F(Position, RowByParameterOrPositionNumberAndTheScrollPosition) {
     DATA3.PARAMETR = c.parametr;
     DATA3.TCH_STAV = c.tch_stav;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB5); });
+    const Snapshot got = Shot(ScrB5);
     EXPECT_EQ(B5Pos, c.first);
     EXPECT_TRUE(SameIn(got, ListOf(c.row, c.first, c.tlac & 1), cyc::ListBox(12)));
   }
@@ -120,19 +116,19 @@ TEST_F(Position, KeysWheelAndHelpByTheParameterNumber) {
     DATA3.TCH_STAV = c.tch_stav;
     DATA3.AUT_STAV = c.aut_stav;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([] { Run(ScrB5); });
+    const Snapshot got = Shot(ScrB5);
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
     const Snapshot wheel = Drawn([&] {
       ScrBkgr();
       HandWheel(HWPos[4].x, HWPos[4].y, static_cast<uint8_t>(c.wheel));
     });
     EXPECT_TRUE(SameIn(got, wheel, cyc::WheelAt(4)));
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(35, c.help); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(35, c.help); }), scr::kMessage));
   }
   // The FV help is a text, not the empty frame.
   DATA3.PARAMETR = 1;
   EXPECT_FALSE(
-      SameIn(Drawn([] { Run(ScrB5); }), Drawn([] { MsgOnFace(35, kNoRow); }), cyc::kMessage));
+      SameIn(Shot(ScrB5), Drawn([] { MsgOnFace(35, kNoRow); }), scr::kMessage));
 }
 
 // Only F4, no list and no message box: an error stays unshown here.
@@ -140,11 +136,11 @@ TEST_F(Position, RunningViewLabelsOnlyF4AndLeavesTheMessageBoxBlank) {
   DATA3.ERROD = 5;
   DATA3.PARAMETR = 1;
   DATA3.TLAC = 0x31;
-  const Snapshot got = Drawn([] { Run(ScrD5); });
+  const Snapshot got = Shot(ScrD5);
   EXPECT_TRUE(
-      cyc::LabelsAre(Keys{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}));
+      scr::LabelsAre(Keys{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr}));
   const Snapshot face = Drawn(ScrBkgr);
-  EXPECT_TRUE(SameIn(got, face, cyc::kMessage));
+  EXPECT_TRUE(SameIn(got, face, scr::kMessage));
   EXPECT_TRUE(SameIn(got, face, {165, 15, 256, 60})) << "no list";
   EXPECT_TRUE(SameIn(got, face, cyc::WheelAt(4)));
 }

@@ -2,7 +2,6 @@
 // summary line, soft keys and hand wheel of each entry, and the machine
 // parameter list with its values from DATA2.EEPROM, its scrolling and the
 // Czech help text of the selected parameter. One golden frame of the menu.
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -17,26 +16,15 @@
 namespace {
 
 using scr::Drawn;
+using scr::Keys;
+using scr::kMessage;
+using scr::LabelsAre;
 using scr::Put3;
-using scr::Same;
+using scr::Rect;
+using scr::SameIn;
 using scr::Snapshot;
 
-using Keys = std::array<const char*, 8>;
-
 constexpr uint8_t kNone = kNoRow;
-
-// The labels ScrC left in Btns, compared as text.
-::testing::AssertionResult LabelsAre(const Keys& want) {
-  std::string bad;
-  for (int i = 0; i < 8; ++i) {
-    const std::string g = Btns[i] ? Btns[i] : "(none)", w = want[i] ? want[i] : "(none)";
-    if (g != w)
-      bad += " F" + std::to_string(i / 2 + 1) + " line " + std::to_string(i % 2 + 1) + ": " + g +
-             " want " + w + ";";
-  }
-  if (bad.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << bad;
-}
 
 // The background with one widget on it.
 Snapshot On(const std::function<void()>& draw) {
@@ -51,20 +39,12 @@ const Snapshot& Plain() {
 }
 
 // Regions of the screen's elements.
-struct Area {
-  int x0, y0, x1, y1;
-};
-constexpr Area kBadge{60, 10, 104, 54};
-constexpr Area kInfo{25, 178, 261, 194};
-constexpr Area kMenu{25, 63, 261, 63 + 13 * 8 + 3};
-constexpr Area kParams{25, 63, 145, 63 + 13 * 9 + 3};
-constexpr Area kMsgLine{8, 203, 262, 230};
-constexpr Area kRestWheel{8, 64, 22, 85};    // HWPos 5
-constexpr Area kDialWheel{8, 172, 22, 193};  // HWPos 6
-
-::testing::AssertionResult SameIn(const Snapshot& got, const Snapshot& want, Area a) {
-  return Same(got, want, a.x0, a.y0, a.x1, a.y1);
-}
+constexpr Rect kBadge{60, 10, 104, 54};
+constexpr Rect kInfo{25, 178, 261, 194};
+constexpr Rect kMenu{25, 63, 261, 63 + 13 * 8 + 3};
+constexpr Rect kParams{25, 63, 145, 63 + 13 * 9 + 3};
+constexpr Rect kRestWheel{8, 64, 22, 85};    // HWPos 5
+constexpr Rect kDialWheel{8, 172, 22, 193};  // HWPos 6
 
 class Setup : public scr::ScreenTest {
  protected:
@@ -73,12 +53,6 @@ class Setup : public scr::ScreenTest {
     PPos = 0;
     PgmListCPos = 0;
     DATA3.REZIM = 3;
-  }
-  static Snapshot Run() {
-    return Drawn([] {
-      scr::ClearBtns();
-      ScrC();
-    });
   }
 };
 
@@ -98,7 +72,7 @@ TEST_F(Setup, MenuHighlightsThePickedEntryAndScrollsOnlyToReachIt) {
     uint8_t first = PgmListCPos;
     const Snapshot want =
         On([&] { List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, c.row, &first, 0); });
-    EXPECT_TRUE(SameIn(Run(), want, kMenu)) << "PROGRAM " << int(c.program);
+    EXPECT_TRUE(SameIn(Shot(ScrC), want, kMenu)) << "PROGRAM " << int(c.program);
     EXPECT_EQ(PgmListCPos, first) << "PROGRAM " << int(c.program);
   }
   EXPECT_EQ(PgmListCPos, 14) << "Parameters, the last row, shows rows 14 to 21";
@@ -108,7 +82,7 @@ TEST_F(Setup, MenuHighlightsThePickedEntryAndScrollsOnlyToReachIt) {
   DATA3.TLAC = 0x01;
   uint8_t first = PgmListCPos;
   EXPECT_TRUE(SameIn(
-      Run(), On([&] { List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, 20, &first, 0); }),
+      Shot(ScrC), On([&] { List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, 20, &first, 0); }),
       kMenu));
 }
 
@@ -174,7 +148,7 @@ TEST_F(Setup, BadgeAndSummaryOfThePickedEntry) {
     DATA3.TLAC = c.tlac;
     Put3(DATA3.VAR, c.var);
     SCOPED_TRACE("PROGRAM " + std::to_string(c.program));
-    const Snapshot got = Run();
+    const Snapshot got = Shot(ScrC);
     EXPECT_TRUE(SameIn(got, c.badge ? On([&] { PgmLabel(c.badge); }) : Plain(), kBadge));
     EXPECT_TRUE(
         SameIn(got, c.summary ? On([&] { PgmInfo(25, 178, 236, c.summary); }) : Plain(), kInfo));
@@ -205,7 +179,7 @@ TEST_F(Setup, SoftKeysOfEachEntry) {
   for (const auto& c : cases) {
     DATA3.PROGRAM = c.program;
     DATA3.PARAMETR = c.parametr;
-    Run();
+    Shot(ScrC);
     EXPECT_TRUE(LabelsAre(c.want))
         << "PROGRAM " << int(c.program) << " PARAMETR " << int(c.parametr);
   }
@@ -231,7 +205,7 @@ TEST_F(Setup, HandWheelMovesBesideTheSummaryWhileAValueIsDialled) {
     DATA3.TLAC = c.tlac;
     SCOPED_TRACE("PROGRAM " + std::to_string(c.program) + " PARAMETR " +
                  std::to_string(c.parametr) + " TLAC " + std::to_string(c.tlac));
-    const Snapshot got = Run();
+    const Snapshot got = Shot(ScrC);
     const HWPoint at = HWPos[c.dial ? 6 : 5];
     const Snapshot wheel = On([&] { HandWheel(at.x, static_cast<uint8_t>(at.y), c.mode); });
     EXPECT_TRUE(SameIn(got, c.dial ? wheel : Plain(), kDialWheel));
@@ -262,7 +236,7 @@ TEST_F(Setup, MachineParameterValuesComeFromTheirBytesInTheirFormats) {
 
   DATA3.PROGRAM = 32;
   DATA3.PARAMETR = 1;
-  Run();
+  Shot(ScrC);
 
   const struct {
     int row;
@@ -336,7 +310,7 @@ TEST_F(Setup, MachineParameterValuesComeFromTheirBytesInTheirFormats) {
   e[24] = 1;
   e[26] = 0x40;
   e[38] = 2;
-  Run();
+  Shot(ScrC);
   EXPECT_STREQ(PrmP[16], "in");
   EXPECT_STREQ(PrmP[18], "HDAPT");
   EXPECT_STREQ(PrmP[24], "\xF1");
@@ -361,13 +335,13 @@ TEST_F(Setup, ParameterListScrollsToTheSelectedParameter) {
     DATA3.TLAC = c.tlac;
     SCOPED_TRACE("PARAMETR " + std::to_string(c.parametr));
     uint8_t first = PPos;
-    const Snapshot got = Run();
+    const Snapshot got = Shot(ScrC);
     EXPECT_EQ(PPos, c.first);
     const Snapshot want = On([&] {
       List(25, 63, 120, 9, PrmListP, PrmP, kPrmListPCount, c.row, &first, c.tlac & 0x01);
     });
     EXPECT_TRUE(SameIn(got, want, kParams));
-    EXPECT_TRUE(SameIn(got, On([] { Label("PRM"); }), Area{10, 10, 54, 54}));
+    EXPECT_TRUE(SameIn(got, On([] { Label("PRM"); }), Rect{10, 10, 54, 54}));
   }
 }
 
@@ -401,19 +375,19 @@ TEST_F(Setup, MessageLineShowsTheHelpOfTheSelectedParameter) {
   for (const auto& c : cases) {
     DATA3.PROGRAM = c.program;
     DATA3.PARAMETR = c.parametr;
-    EXPECT_TRUE(SameIn(Run(), c.want, kMsgLine))
+    EXPECT_TRUE(SameIn(Shot(ScrC), c.want, kMessage))
         << "PROGRAM " << int(c.program) << " PARAMETR " << int(c.parametr);
   }
 
   // The controller's verdict on the password outranks everything.
   DATA3.PARAMETR = 0;
   DATA3.ERROD = 113;
-  EXPECT_TRUE(SameIn(Run(), On([] {
+  EXPECT_TRUE(SameIn(Shot(ScrC), On([] {
                        Box(8, 203, 261, 229);
                        FillWin(10, 205, 260, 228, ColAccent);
                        PrintMsg("Wrong password", ColInk);
                      }),
-                     kMsgLine));
+                     kMessage));
 }
 
 // The cosine being set: the menu scrolled to "Set Up", the summary, two

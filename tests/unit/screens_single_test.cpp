@@ -10,10 +10,10 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
+using scr::Keys;
+using scr::LabelsAre;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Snapshot;
 
@@ -37,10 +37,6 @@ class Single : public scr::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     SetProgram();
-  }
-  static void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
   }
   static Snapshot ListOf(const char* const* labels, const char* const* values, uint8_t rows,
                          uint8_t sel, uint8_t hlt) {
@@ -85,7 +81,7 @@ TEST_F(Single, ParameterViewKeysOnlyBeforeACycleAndForARow) {
                                     << int(c.parametr) << " AUT_STAV " << int(c.aut_stav));
     DATA3.PARAMETR = c.parametr;
     DATA3.AUT_STAV = c.aut_stav;
-    EXPECT_TRUE(cyc::KeysShow(Drawn([&] { Run(c.screen); }), c.want));
+    EXPECT_TRUE(cyc::KeysShow(Shot(c.screen), c.want));
   }
 }
 
@@ -109,17 +105,17 @@ TEST_F(Single, ParameterViewRowAndHelpFollowTheSelection) {
     DATA3.PARAMETR = c.parametr;
     DATA3.AUT_STAV = c.aut_stav;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([&] { Run(c.screen); });
+    const Snapshot got = Shot(c.screen);
     const Snapshot list = b6 ? ListOf(kLabelsB6, values.b6, 2, c.row, c.tlac & 1)
                              : ListOf(kLabelsB7, values.b7, 3, c.row, c.tlac & 1);
     EXPECT_TRUE(SameIn(got, list, cyc::ListBox(3)));
     const uint8_t mode = b6 ? 21 : 22;
-    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(mode, c.row); }), cyc::kMessage));
+    EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(mode, c.row); }), scr::kMessage));
   }
   DATA3.PARAMETR = 5;
   DATA3.AUT_STAV = 0;
   EXPECT_FALSE(
-      SameIn(Drawn([] { Run(ScrB7); }), Drawn([] { MsgOnFace(22, kNoRow); }), cyc::kMessage))
+      SameIn(Shot(ScrB7), Drawn([] { MsgOnFace(22, kNoRow); }), scr::kMessage))
       << "the DW help is shown";
 }
 
@@ -138,7 +134,7 @@ TEST_F(Single, ParameterViewWheels) {
                                     << int(c.parametr) << " TLAC " << int(c.tlac));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([&] { Run(c.screen); });
+    const Snapshot got = Shot(c.screen);
     EXPECT_TRUE(WheelIs(got, 4, c.list));
     EXPECT_TRUE(WheelIs(got, 1, c.z));
     EXPECT_TRUE(WheelIs(got, 0, kNone));
@@ -169,10 +165,10 @@ TEST_F(Single, RunningViewKeys) {
       DATA6.ZPUVR = c.zpuvr;
       DATA3.UVRATE = c.uvrate;
       DATA3.PARAMETR = 3;  // no help in a running view
-      const Snapshot got = Drawn([&] { Run(screen); });
+      const Snapshot got = Shot(screen);
       EXPECT_TRUE(LabelsAre(c.want));
       EXPECT_TRUE(cyc::KeysShow(got, c.want));
-      EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(21, kNoRow); }), cyc::kMessage));
+      EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(21, kNoRow); }), scr::kMessage));
     }
 }
 
@@ -187,7 +183,7 @@ TEST_F(Single, PRunningViewCountsTheSparkOutInT) {
     DATA3.AUT_STAV = c.aut_stav;
     Values values;
     if (c.row == 1) values.b6[1] = "5";
-    const Snapshot got = Drawn([] { Run(ScrD6); });
+    const Snapshot got = Shot(ScrD6);
     EXPECT_TRUE(SameIn(got, ListOf(kLabelsB6, values.b6, 2, c.row, 1), cyc::ListBox(3)));
     EXPECT_EQ(DATA1.T1, c.row == 1 ? 5 : 9);
   }
@@ -213,7 +209,7 @@ TEST_F(Single, ARunningViewHighlightsTheEndOrTheSparkOuts) {
     DATA3.UVRATE = c.uvrate;
     Values values;
     if (c.counted) values.b7[2] = "6";
-    const Snapshot got = Drawn([] { Run(ScrD7); });
+    const Snapshot got = Shot(ScrD7);
     EXPECT_TRUE(SameIn(got, ListOf(kLabelsB7, values.b7, 3, c.row, 1), cyc::ListBox(3)));
     EXPECT_EQ(DATA1.T1, c.counted ? 6 : 9);
   }
@@ -238,7 +234,7 @@ TEST_F(Single, RunningViewWheels) {
     DATA3.TLAC = c.tlac;
     DATA3.AUT_STAV = c.aut_stav;
     DATA3.UVRATE = c.uvrate;
-    const Snapshot got = Drawn([&] { Run(c.screen); });
+    const Snapshot got = Shot(c.screen);
     EXPECT_TRUE(WheelIs(got, 0, c.x));
     EXPECT_TRUE(WheelIs(got, 1, c.z));
     EXPECT_TRUE(WheelIs(got, 4, c.list));

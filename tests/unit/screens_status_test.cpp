@@ -1,7 +1,6 @@
 // The general status screens: their soft keys, hand wheels, texts, the
 // options they pass to the axis displays, and the old LCD of the diagnostic
 // and unknown modes. One golden frame of manual mode with the overlay.
-#include <array>
 #include <cstring>
 
 #include "graphics/text.h"
@@ -11,35 +10,14 @@
 namespace {
 
 using scr::Drawn;
+using scr::Keys;
+using scr::kGoTo;
+using scr::LabelsAre;
 using scr::Put3;
 using scr::Same;
 using scr::Snapshot;
 
-using Keys = std::array<const char*, 8>;
-
-const char kGoTo[] = "GO\x03TO";
-
-// The labels the screen left in Btns, as strings, so a wrong pointer to
-// equal text still passes and a missing label shows by name.
-::testing::AssertionResult LabelsAre(const Keys& want) {
-  std::string bad;
-  for (int i = 0; i < 8; ++i) {
-    const std::string g = Btns[i] ? Btns[i] : "(none)", w = want[i] ? want[i] : "(none)";
-    if (g != w)
-      bad += " F" + std::to_string(i / 2 + 1) + " line " + std::to_string(i % 2 + 1) + ": " + g +
-             " want " + w + ";";
-  }
-  if (bad.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << bad;
-}
-
-class Status : public scr::ScreenTest {
- protected:
-  void Run(void (*screen)()) {
-    scr::ClearBtns();
-    screen();
-  }
-};
+class Status : public scr::ScreenTest {};
 
 TEST_F(Status, ManualModeKeysFollowTheAxisAndFeedBits) {
   const struct {
@@ -76,7 +54,7 @@ TEST_F(Status, ManualModeShowsTwoWheels) {
   };
   for (const auto& c : cases) {
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Drawn([this] { Run(ScrA1); });
+    const Snapshot got = Shot(ScrA1);
     const Snapshot want = Drawn([&] {
       ScrBkgr();
       const int modes[3] = {c.first, c.z, c.diff};
@@ -100,14 +78,14 @@ TEST_F(Status, OnlyManualModeShowsZeroDwellsWhileSetting) {
     WinS(210, 180, "", "\xB0sec");
   });
   const Snapshot none = Drawn(ScrBkgr);
-  EXPECT_TRUE(Same(Drawn([this] { Run(ScrA1); }), field, 205, 165, 265, 196));
-  EXPECT_TRUE(Same(Drawn([this] { Run(ScrJ1); }), none, 205, 165, 265, 196));
+  EXPECT_TRUE(Same(Shot(ScrA1), field, 205, 165, 265, 196));
+  EXPECT_TRUE(Same(Shot(ScrJ1), none, 205, 165, 265, 196));
 }
 
 TEST_F(Status, ValueSettingShowsTheValueInsteadOfX) {
   Put3(DATA3.VAR, -2500);
   Put3(DATA3.XOSA, 4000);
-  const Snapshot got = Drawn([this] { Run(ScrJ1); });
+  const Snapshot got = Shot(ScrJ1);
   EXPECT_TRUE(LabelsAre({"SET", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
   const Snapshot want = Drawn([] {
     ScrBkgr();
@@ -155,7 +133,7 @@ TEST_F(Status, TimeCountsShowTheUpperNibbleOfTheLastVarByte) {
     DATA3.VAR[0] = 0xFF;
     DATA3.VAR[1] = 0xFF;
     DATA3.VAR[2] = c.var2;
-    const Snapshot got = Drawn([&] { Run(c.screen); });
+    const Snapshot got = Shot(c.screen);
     EXPECT_TRUE(LabelsAre({nullptr, nullptr, "RES", nullptr, nullptr, nullptr, nullptr, nullptr}));
     const Snapshot want = Drawn([&] {
       ScrBkgr();
@@ -182,10 +160,10 @@ TEST_F(Status, DiagnosticAndUnknownModesAlwaysShowTheOldLcd) {
       OldLCD(3, 213);
     });
     LCDOn = 0;
-    EXPECT_TRUE(Same(Drawn([&] { Run(c.screen); }), want)) << "the whole screen";
+    EXPECT_TRUE(Same(Shot(c.screen), want)) << "the whole screen";
     // With LCDOn the screen leaves the LCD to the overlay.
     LCDOn = 1;
-    EXPECT_TRUE(Same(Drawn([&] { Run(c.screen); }), Drawn([&] {
+    EXPECT_TRUE(Same(Shot(c.screen), Drawn([&] {
                        ScrBkgr();
                        Buttons(Btns);
                        CText(135, 95, c.title, LARGE, ColInk);

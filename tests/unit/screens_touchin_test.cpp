@@ -11,10 +11,10 @@
 
 namespace {
 
-using cyc::Keys;
-using cyc::LabelsAre;
+using scr::Keys;
+using scr::LabelsAre;
 using cyc::MsgOnFace;
-using cyc::SameIn;
+using scr::SameIn;
 using scr::Drawn;
 using scr::Put3;
 using scr::Snapshot;
@@ -29,12 +29,6 @@ class TouchIn : public scr::ScreenTest {
     Put3(DATA1.FV, -12345);
     Put3(DATA1.X0, 777);
   }
-  static Snapshot Run(ScreenFn screen) {
-    return Drawn([screen] {
-      scr::ClearBtns();
-      screen();
-    });
-  }
   // The FV row as it must look: no highlight, whatever the style.
   static Snapshot FvList() {
     return Drawn([] { List(165, 15, 91, 1, kFvLabel, kFvValue, 1, kNoRow, nullptr, 1); });
@@ -42,10 +36,10 @@ class TouchIn : public scr::ScreenTest {
   static Snapshot Face() { return Drawn(ScrBkgr); }
 };
 
-constexpr cyc::Rect kPictogram = {65, 20, 160, 45};
+constexpr scr::Rect kPictogram = {65, 20, 160, 45};
 // The X and Z read-outs left of the wheels, with the place of the Override
 // and Offset fields between them.
-constexpr cyc::Rect kReadOuts = {8, 56, 140, 180};
+constexpr scr::Rect kReadOuts = {8, 56, 140, 180};
 
 // Every screen: "#" and the program digit, its tiles and the sign of its
 // view, read-outs without the Override and Offset fields, and FV listed
@@ -78,7 +72,7 @@ TEST_F(TouchIn, EachScreenShowsItsBadgePictogramReadOutsAndTheFvRow) {
   });
   for (const auto& sc : screens) {
     SCOPED_TRACE(sc.name);
-    const Snapshot got = Run(sc.screen);
+    const Snapshot got = Shot(sc.screen);
     EXPECT_TRUE(SameIn(got, badge, cyc::kBadge));
     const char* pictogram = sc.pictogram;
     EXPECT_TRUE(SameIn(got, Drawn([&] {
@@ -125,11 +119,11 @@ TEST_F(TouchIn, ParameterViewsFollowTheTouchInStep) {
     for (const auto& [screen, keys] : {std::pair{&ScrB3, c.b3}, std::pair{&ScrB4, c.b4}}) {
       SCOPED_TRACE(testing::Message() << (screen == &ScrB3 ? "ScrB3" : "ScrB4") << " TCH_STAV "
                                       << int(c.tch_stav) << " TLAC " << int(c.tlac));
-      const Snapshot got = Run(screen);
+      const Snapshot got = Shot(screen);
       EXPECT_TRUE(LabelsAre(keys));
       EXPECT_TRUE(cyc::KeysShow(got, keys));
       EXPECT_TRUE(SameIn(got, c.list ? list : face, cyc::ListBox(1)));
-      EXPECT_TRUE(SameIn(got, c.learning ? learning : quiet, cyc::kMessage));
+      EXPECT_TRUE(SameIn(got, c.learning ? learning : quiet, scr::kMessage));
     }
   }
 }
@@ -144,9 +138,9 @@ TEST_F(TouchIn, LearningWarningAndWhatOutranksIt) {
     CText(135, 210, "R94 is learning", SMALL, ColInk);
   });
   DATA3.TCH_STAV = 3;
-  EXPECT_TRUE(SameIn(Run(ScrB3), learning, cyc::kMessage));
+  EXPECT_TRUE(SameIn(Shot(ScrB3), learning, scr::kMessage));
   DATA3.TCH_STAV = 4;
-  EXPECT_TRUE(SameIn(Run(ScrB4), learning, cyc::kMessage));
+  EXPECT_TRUE(SameIn(Shot(ScrB4), learning, scr::kMessage));
 
   const struct {
     uint8_t erro, bity;
@@ -159,8 +153,8 @@ TEST_F(TouchIn, LearningWarningAndWhatOutranksIt) {
     DATA3.BITY = c.bity;
     ComErr = c.com_err ? 1 : 0;
     const Snapshot want = Drawn([] { MsgOnFace(0, 0); });
-    EXPECT_TRUE(SameIn(Run(ScrB3), want, cyc::kMessage));
-    EXPECT_FALSE(SameIn(want, learning, cyc::kMessage));
+    EXPECT_TRUE(SameIn(Shot(ScrB3), want, scr::kMessage));
+    EXPECT_FALSE(SameIn(want, learning, scr::kMessage));
   }
 }
 
@@ -186,7 +180,7 @@ TEST_F(TouchIn, EachScreenPutsItsWheels) {
                  << c.name << " TCH_STAV " << int(c.tch_stav) << " TLAC " << int(c.tlac));
     DATA3.TCH_STAV = c.tch_stav;
     DATA3.TLAC = c.tlac;
-    const Snapshot got = Run(c.screen);
+    const Snapshot got = Shot(c.screen);
     for (const auto& [entry, mode] : {std::pair{0, c.x}, std::pair{1, c.z}}) {
       const Snapshot want = Drawn([&] {
         ScrBkgr();
@@ -204,8 +198,8 @@ TEST_F(TouchIn, EachScreenPutsItsWheels) {
 // F3; the FV row at every step and never a help or learning text.
 TEST_F(TouchIn, RunningViewsKeysListAndQuietMessageLine) {
   const Keys adj = {"SET", "ADJ", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
-  const Keys go = {cyc::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
-  const Keys go_t = {cyc::kGoTo, "WSP", nullptr, nullptr, "SET", "T", "X/Z", nullptr};
+  const Keys go = {scr::kGoTo, "WSP", nullptr, nullptr, nullptr, nullptr, "X/Z", nullptr};
+  const Keys go_t = {scr::kGoTo, "WSP", nullptr, nullptr, "SET", "T", "X/Z", nullptr};
   const struct {
     uint8_t tlac, aut_stav, tch_stav, zpuvr, uvrate;
     Keys want;
@@ -225,11 +219,11 @@ TEST_F(TouchIn, RunningViewsKeysListAndQuietMessageLine) {
     for (const auto& [name, screen] : {std::pair{"ScrD3", &ScrD3}, std::pair{"ScrD4", &ScrD4}}) {
       SCOPED_TRACE(testing::Message() << name << " TLAC " << int(c.tlac) << " AUT_STAV "
                                       << int(c.aut_stav) << " TCH_STAV " << int(c.tch_stav));
-      const Snapshot got = Run(screen);
+      const Snapshot got = Shot(screen);
       EXPECT_TRUE(LabelsAre(c.want));
       EXPECT_TRUE(cyc::KeysShow(got, c.want));
       EXPECT_TRUE(SameIn(got, list, cyc::ListBox(1)));
-      EXPECT_TRUE(SameIn(got, quiet, cyc::kMessage));
+      EXPECT_TRUE(SameIn(got, quiet, scr::kMessage));
     }
   }
 }
