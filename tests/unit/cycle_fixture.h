@@ -34,6 +34,16 @@ inline scr::Rect WheelAt(int entry) {
   return {HWPos[entry].x, HWPos[entry].y, HWPos[entry].x + 14, HWPos[entry].y + 21};
 }
 
+// The wheel at HWPos entry `entry` with multiplier `mode` on the screen's
+// face, or none there for mode < 0.
+inline ::testing::AssertionResult WheelIs(const scr::Snapshot& got, int entry, int mode) {
+  const scr::Snapshot want = scr::Drawn([&] {
+    ScrBkgr();
+    if (mode >= 0) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
+  });
+  return scr::SameIn(got, want, WheelAt(entry));
+}
+
 // The message line as a screen leaves it, on the screen's face.
 inline void MsgOnFace(uint8_t mode, uint8_t row) {
   ScrBkgr();

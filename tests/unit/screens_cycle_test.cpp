@@ -9,10 +9,10 @@
 
 namespace {
 
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
 using scr::SameIn;
-using scr::Drawn;
 using scr::Snapshot;
 
 class CycleFrame : public scr::ScreenTest {};

@@ -11,13 +11,13 @@
 
 namespace {
 
+using cyc::MsgOnFace;
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
-using cyc::MsgOnFace;
+using scr::Put3;
 using scr::Rect;
 using scr::SameIn;
-using scr::Drawn;
-using scr::Put3;
 using scr::Snapshot;
 
 const char* const kDiaLabels[2] = {"DIAPR=", "EXC="};
@@ -115,7 +115,7 @@ TEST_F(Dressing, E1ExcSpansUvrAxiaAndOrz1) {
     uint8_t uvr, axia, orz1;
     const char* exc;
   } cases[] = {
-      {0x00, 0x30, 0x39, "12.345"}, {0x00, 0x30, 0x3A, "12.346"}, {0x00, 0x30, 0x00, "12.288"},
+      {0x00, 0x30, 0x39, "12.345"}, {0x00, 0x30, 0x3A, "12.346"},    {0x00, 0x30, 0x00, "12.288"},
       {0xFF, 0xFF, 0xFF, "-0.001"}, {0x80, 0x00, 0x00, "-8388.608"},
   };
   for (const auto& c : cases) {
@@ -137,11 +137,7 @@ TEST_F(Dressing, E1DrawsBothAxisWheelsWithTheirMultipliers) {
       DATA3.TLAC = c.tlac;
       const Snapshot got = Shot(ScrE1);
       for (const auto& [entry, mode] : {std::pair{0, c.x}, std::pair{1, c.z}}) {
-        const Snapshot want = Drawn([&] {
-          ScrBkgr();
-          HandWheel(HWPos[entry].x, HWPos[entry].y, mode);
-        });
-        EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(entry))) << "wheel " << entry;
+        EXPECT_TRUE(cyc::WheelIs(got, entry, mode)) << "wheel " << entry;
       }
       // Only the title reaches into the place of the list's wheel.
       EXPECT_TRUE(SameIn(got, Title(kind ? "K/K dressing" : "Linear dressing"), cyc::WheelAt(4)));
@@ -187,20 +183,18 @@ TEST_F(Dressing, B11RowKeysAndHelpFollowTheSelection) {
     uint8_t parametr, tlac, row;
     Keys want;
   } cases[] = {
-      {0, 0x00, 0, keys("ABI")},     {1, 0x00, 1, keys("KAUD")}, {1, 0x01, 1, keys("KAUD")},
-      {2, 0x01, 2, keys("NXD")},     {3, 0x00, kNoRow, Keys{}},  {15, 0x01, kNoRow, Keys{}},
-      {16, 0x00, kNoRow, Keys{}},    {255, 0x00, kNoRow, Keys{}},
+      {0, 0x00, 0, keys("ABI")},  {1, 0x00, 1, keys("KAUD")},  {1, 0x01, 1, keys("KAUD")},
+      {2, 0x01, 2, keys("NXD")},  {3, 0x00, kNoRow, Keys{}},   {15, 0x01, kNoRow, Keys{}},
+      {16, 0x00, kNoRow, Keys{}}, {255, 0x00, kNoRow, Keys{}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TLAC "
-                                    << int(c.tlac));
+    SCOPED_TRACE(testing::Message() << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac));
     DATA3.PARAMETR = c.parametr;
     DATA3.TLAC = c.tlac;
     const Snapshot got = Shot(ScrB11);
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
-    const Snapshot list = Drawn([&] {
-      List(165, 15, 91, 3, kB11Labels, values, 3, c.row, nullptr, c.tlac & 1);
-    });
+    const Snapshot list =
+        Drawn([&] { List(165, 15, 91, 3, kB11Labels, values, 3, c.row, nullptr, c.tlac & 1); });
     EXPECT_TRUE(SameIn(got, list, cyc::ListBox(3)));
     EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(26, c.row); }), scr::kMessage));
   }

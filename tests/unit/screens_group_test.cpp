@@ -15,11 +15,11 @@
 
 namespace {
 
-using scr::Keys;
 using cyc::MsgOnFace;
-using scr::SameIn;
 using scr::Drawn;
+using scr::Keys;
 using scr::Put3;
+using scr::SameIn;
 using scr::Snapshot;
 
 const char* const kStepLabels[12] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -180,11 +180,7 @@ TEST_F(Group, ParameterViewHandWheelStandsByTheListBeingSet) {
     DATA3.TLAC = c.tlac;
     const Snapshot got = Shot(ScrB10);
     for (const auto& [entry, mode] : {std::pair{7, c.steps}, std::pair{8, c.choice}}) {
-      const Snapshot want = Drawn([&] {
-        ScrBkgr();
-        if (mode != kNone) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
-      });
-      EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(entry))) << "wheel " << entry;
+      EXPECT_TRUE(cyc::WheelIs(got, entry, mode)) << "wheel " << entry;
     }
   }
 }

@@ -10,12 +10,13 @@
 
 namespace {
 
+using cyc::MsgOnFace;
+using cyc::WheelIs;
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
-using cyc::MsgOnFace;
-using scr::SameIn;
-using scr::Drawn;
 using scr::Put3;
+using scr::SameIn;
 using scr::Snapshot;
 
 const char* const kLabels[5] = {"INC=", "DW=", "PRUM=", "DIAPR=", "E="};
@@ -47,14 +48,6 @@ class ConcaveConvex : public scr::ScreenTest {
       List(165, 15, 91, 5, kLabels, values.v, rows, sel, nullptr, hlt);
     });
   }
-  // The wheel at HWPos entry `entry` with `mode`, or none for mode < 0.
-  static ::testing::AssertionResult WheelIs(const Snapshot& got, int entry, int mode) {
-    const Snapshot want = Drawn([&] {
-      ScrBkgr();
-      if (mode >= 0) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
-    });
-    return SameIn(got, want, cyc::WheelAt(entry));
-  }
 };
 
 TEST_F(ConcaveConvex, ParameterViewKeysFollowTheSelection) {
@@ -73,8 +66,7 @@ TEST_F(ConcaveConvex, ParameterViewKeysFollowTheSelection) {
   };
   for (const auto& c : cases) {
     DATA3.PARAMETR = c.parametr;
-    EXPECT_TRUE(cyc::KeysShow(Shot(ScrKKP), c.want))
-        << "PARAMETR " << int(c.parametr);
+    EXPECT_TRUE(cyc::KeysShow(Shot(ScrKKP), c.want)) << "PARAMETR " << int(c.parametr);
   }
 }
 
@@ -97,8 +89,7 @@ TEST_F(ConcaveConvex, ParameterViewListsFourRowsWithTheSelectedHelp) {
   }
   // The help of a listed row is really there.
   DATA3.PARAMETR = 3;
-  EXPECT_FALSE(
-      SameIn(Shot(ScrKKP), Drawn([] { MsgOnFace(15, kNoRow); }), scr::kMessage));
+  EXPECT_FALSE(SameIn(Shot(ScrKKP), Drawn([] { MsgOnFace(15, kNoRow); }), scr::kMessage));
 }
 
 TEST_F(ConcaveConvex, ParameterViewWheelBesideTheListOrTheZReadOut) {

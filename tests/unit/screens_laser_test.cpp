@@ -10,11 +10,11 @@
 
 namespace {
 
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
 using scr::Rect;
 using scr::SameIn;
-using scr::Drawn;
 using scr::Snapshot;
 using scr::U;
 

@@ -9,11 +9,11 @@
 
 namespace {
 
-using scr::Keys;
 using cyc::MsgOnFace;
-using scr::SameIn;
 using scr::Drawn;
+using scr::Keys;
 using scr::Put3;
+using scr::SameIn;
 using scr::Snapshot;
 
 const char* const kLabels[15] = {"FV=",  "X0=",  "X1=",  "X2=",  "RIN=", "MIN=", "FIN=", "FINC=",
@@ -123,11 +123,7 @@ TEST_F(Longitudinal, ParameterViewWheelBesideTheListCarriesTheSelectedMultiplier
     DATA3.TLAC = c.tlac;
     const Snapshot got = Shot(ScrB2);
     for (const auto& [entry, mode] : {std::pair{4, c.list}, std::pair{1, c.z}}) {
-      const Snapshot want = Drawn([&] {
-        ScrBkgr();
-        HandWheel(HWPos[entry].x, HWPos[entry].y, mode);
-      });
-      EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(entry)))
+      EXPECT_TRUE(cyc::WheelIs(got, entry, mode))
           << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac) << " wheel " << entry;
     }
   }
@@ -192,11 +188,7 @@ TEST_F(Longitudinal, RunningViewKeysAndTheWheelAtTheOverrideField) {
     DATA3.PARAMETR = 14;
     const Snapshot got = Shot(ScrD2);
     EXPECT_TRUE(scr::LabelsAre(c.want));
-    const Snapshot want = Drawn([&] {
-      ScrBkgr();
-      if (c.spare_wheel) HandWheel(141, 93, 0);
-    });
-    EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(3)));
+    EXPECT_TRUE(cyc::WheelIs(got, 3, c.spare_wheel ? 0 : -1));
     EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(17, kNoRow); }), scr::kMessage));
   }
 }

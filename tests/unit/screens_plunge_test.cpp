@@ -13,12 +13,12 @@
 
 namespace {
 
+using cyc::MsgOnFace;
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
-using cyc::MsgOnFace;
-using scr::SameIn;
-using scr::Drawn;
 using scr::Put3;
+using scr::SameIn;
 using scr::Snapshot;
 
 const char* const kLabels[17] = {
@@ -134,7 +134,6 @@ TEST_F(Plunge, ParameterViewHelpIsTheSelectedRowsText) {
 }
 
 TEST_F(Plunge, ParameterViewWheelBesideTheListCarriesTheSelectedMultiplier) {
-  constexpr int kNone = -1;
   const struct {
     uint8_t parametr, tlac;
     int list, z;
@@ -149,11 +148,7 @@ TEST_F(Plunge, ParameterViewWheelBesideTheListCarriesTheSelectedMultiplier) {
     DATA3.TLAC = c.tlac;
     const Snapshot got = Shot(ScrB1);
     for (const auto& [entry, mode] : {std::pair{4, c.list}, std::pair{1, c.z}}) {
-      const Snapshot want = Drawn([&] {
-        ScrBkgr();
-        if (mode != kNone) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
-      });
-      EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(entry)))
+      EXPECT_TRUE(cyc::WheelIs(got, entry, mode))
           << "PARAMETR " << int(c.parametr) << " TLAC " << int(c.tlac) << " wheel " << entry;
     }
   }
@@ -283,11 +278,7 @@ TEST_F(Plunge, RunningViewKeysAndTheWheelAtTheOverrideField) {
     DATA3.PARAMETR = 1;  // a running view shows no help, whatever is selected
     const Snapshot got = Shot(ScrD1);
     EXPECT_TRUE(LabelsAre(c.want));
-    const Snapshot want = Drawn([&] {
-      ScrBkgr();
-      if (c.spare_wheel) HandWheel(141, 93, 0);
-    });
-    EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(3)));
+    EXPECT_TRUE(cyc::WheelIs(got, 3, c.spare_wheel ? 0 : -1));
     EXPECT_TRUE(SameIn(got, Drawn([] { MsgOnFace(16, kNoRow); }), scr::kMessage));
   }
 }

@@ -14,11 +14,11 @@
 
 namespace {
 
-using scr::Keys;
 using cyc::MsgOnFace;
-using scr::SameIn;
 using scr::Drawn;
+using scr::Keys;
 using scr::Put3;
+using scr::SameIn;
 using scr::Snapshot;
 
 const char* const kLabels[20] = {
@@ -118,17 +118,12 @@ TEST_F(Position, KeysWheelAndHelpByTheParameterNumber) {
     DATA3.TLAC = c.tlac;
     const Snapshot got = Shot(ScrB5);
     EXPECT_TRUE(cyc::KeysShow(got, c.want));
-    const Snapshot wheel = Drawn([&] {
-      ScrBkgr();
-      HandWheel(HWPos[4].x, HWPos[4].y, static_cast<uint8_t>(c.wheel));
-    });
-    EXPECT_TRUE(SameIn(got, wheel, cyc::WheelAt(4)));
+    EXPECT_TRUE(cyc::WheelIs(got, 4, c.wheel));
     EXPECT_TRUE(SameIn(got, Drawn([&] { MsgOnFace(35, c.help); }), scr::kMessage));
   }
   // The FV help is a text, not the empty frame.
   DATA3.PARAMETR = 1;
-  EXPECT_FALSE(
-      SameIn(Shot(ScrB5), Drawn([] { MsgOnFace(35, kNoRow); }), scr::kMessage));
+  EXPECT_FALSE(SameIn(Shot(ScrB5), Drawn([] { MsgOnFace(35, kNoRow); }), scr::kMessage));
 }
 
 // Only F4, no list and no message box: an error stays unshown here.

@@ -82,8 +82,8 @@ TEST_F(Setup, MenuHighlightsThePickedEntryAndScrollsOnlyToReachIt) {
   DATA3.TLAC = 0x01;
   uint8_t first = PgmListCPos;
   EXPECT_TRUE(SameIn(
-      Shot(ScrC), On([&] { List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, 20, &first, 0); }),
-      kMenu));
+      Shot(ScrC),
+      On([&] { List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, 20, &first, 0); }), kMenu));
 }
 
 struct EntryCase {

@@ -10,11 +10,12 @@
 
 namespace {
 
+using cyc::MsgOnFace;
+using cyc::WheelIs;
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
-using cyc::MsgOnFace;
 using scr::SameIn;
-using scr::Drawn;
 using scr::Snapshot;
 
 const char* const kLabelsB6[2] = {"F=", "T="};
@@ -44,13 +45,6 @@ class Single : public scr::ScreenTest {
       ScrBkgr();
       List(165, 15, 91, rows, labels, values, rows, sel, nullptr, hlt);
     });
-  }
-  static ::testing::AssertionResult WheelIs(const Snapshot& got, int entry, int mode) {
-    const Snapshot want = Drawn([&] {
-      ScrBkgr();
-      if (mode >= 0) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
-    });
-    return SameIn(got, want, cyc::WheelAt(entry));
   }
 };
 
@@ -114,8 +108,7 @@ TEST_F(Single, ParameterViewRowAndHelpFollowTheSelection) {
   }
   DATA3.PARAMETR = 5;
   DATA3.AUT_STAV = 0;
-  EXPECT_FALSE(
-      SameIn(Shot(ScrB7), Drawn([] { MsgOnFace(22, kNoRow); }), scr::kMessage))
+  EXPECT_FALSE(SameIn(Shot(ScrB7), Drawn([] { MsgOnFace(22, kNoRow); }), scr::kMessage))
       << "the DW help is shown";
 }
 

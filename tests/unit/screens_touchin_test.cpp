@@ -11,12 +11,12 @@
 
 namespace {
 
+using cyc::MsgOnFace;
+using scr::Drawn;
 using scr::Keys;
 using scr::LabelsAre;
-using cyc::MsgOnFace;
-using scr::SameIn;
-using scr::Drawn;
 using scr::Put3;
+using scr::SameIn;
 using scr::Snapshot;
 
 const char* const kFvLabel[1] = {"FV="};
@@ -182,11 +182,7 @@ TEST_F(TouchIn, EachScreenPutsItsWheels) {
     DATA3.TLAC = c.tlac;
     const Snapshot got = Shot(c.screen);
     for (const auto& [entry, mode] : {std::pair{0, c.x}, std::pair{1, c.z}}) {
-      const Snapshot want = Drawn([&] {
-        ScrBkgr();
-        if (mode != kNone) HandWheel(HWPos[entry].x, HWPos[entry].y, static_cast<uint8_t>(mode));
-      });
-      EXPECT_TRUE(SameIn(got, want, cyc::WheelAt(entry))) << "wheel " << entry;
+      EXPECT_TRUE(cyc::WheelIs(got, entry, mode)) << "wheel " << entry;
     }
     // No wheel beside the list or the Override field.
     EXPECT_TRUE(SameIn(got, Face(), cyc::WheelAt(4)));
