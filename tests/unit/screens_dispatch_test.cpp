@@ -119,8 +119,7 @@ TEST_F(Dispatch, OverlayAddsTheOldLcdAndTheStatusBytes) {
   DATA3.AUT_STAV = 0xA0;
   DATA3.ZSTAV = 0x3B;
   DATA3.TCH_STAV = 0xFE;
-  std::memcpy(DATA3.LCD1, "R94 LCD LINE ONE", 16);
-  std::memcpy(DATA3.LCD2, "0123456789abcdef", 16);
+  scr::SetLcd("R94 LCD LINE ONE", "0123456789abcdef");
   for (const uint8_t rezim : {0, 7}) {  // manual mode, and one without a screen
     SCOPED_TRACE(rezim);
     DATA3.REZIM = rezim;

@@ -147,10 +147,7 @@ TEST_F(Dressing, E1DrawsBothAxisWheelsWithTheirMultipliers) {
 // Both screens put the dressing reversal points on the bar graph, not the
 // grinding ones; ScrE1 shows only error texts, no help.
 TEST_F(Dressing, BothScreensShowTheDressingReversalPoints) {
-  Put3(DATA3.LKON, 1000);
-  Put3(DATA3.ZOSX, 100);
-  Put3(DATA3.LUSTUL, -400);
-  Put3(DATA3.PUSTUL, 450);
+  scr::SetBar(1000, 100, -400, 450);
   Put3(DATA3.LUOROV, -150);
   Put3(DATA3.PUOROV, 300);
   DATA3.UVRATE = 0x90;
@@ -228,10 +225,7 @@ TEST_F(Dressing, ConcaveConvexGoldenFrame) {
   DATA3.REZIM = 1;
   Kind(1);
   DATA3.TLAC = 0x31;
-  Put3(DATA3.XOSA, 52000);
-  Put3(DATA3.XOSX, 60000);
-  Put3(DATA3.XABS, 59000);
-  Put3(DATA3.ZOSA, -1500);
+  scr::SetAxes(52000, 60000, 59000, -1500);
   Put3(DATA3.LKON, 1000);
   Put3(DATA3.ZOSX, 100);
   Put3(DATA3.LUOROV, -300);

@@ -79,6 +79,30 @@ inline ::testing::AssertionResult SameIn(const Snapshot& got, const Snapshot& wa
   return Same(got, want, r.x0, r.y0, r.x1, r.y1);
 }
 
+// The records the axis read-outs show: X as measured, its reference and the
+// absolute X, and Z.
+inline void SetAxes(int32_t xosa, int32_t xosx, int32_t xabs, int32_t zosa) {
+  Put3(DATA3.XOSA, xosa);
+  Put3(DATA3.XOSX, xosx);
+  Put3(DATA3.XABS, xabs);
+  Put3(DATA3.ZOSA, zosa);
+}
+
+// The records the bar graph shows: the table's travel, Z and the grinding
+// reversal points.
+inline void SetBar(int32_t lkon, int32_t zosx, int32_t lustul, int32_t pustul) {
+  Put3(DATA3.LKON, lkon);
+  Put3(DATA3.ZOSX, zosx);
+  Put3(DATA3.LUSTUL, lustul);
+  Put3(DATA3.PUSTUL, pustul);
+}
+
+// The old LCD's two lines, 16 characters each.
+inline void SetLcd(const char* line1, const char* line2) {
+  std::memcpy(DATA3.LCD1, line1, 16);
+  std::memcpy(DATA3.LCD2, line2, 16);
+}
+
 inline void ClearBtns() {
   for (auto& b : Btns) b = nullptr;
 }

@@ -205,16 +205,10 @@ TEST_F(ConcaveConvex, ParameterViewGoldenFrame) {
   DATA3.REZIM = 15;
   DATA3.PARAMETR = 2;
   DATA3.TLAC = 0x11;
-  Put3(DATA3.XOSA, 12700);
-  Put3(DATA3.XOSX, 20000);
-  Put3(DATA3.XABS, 7300);
-  Put3(DATA3.ZOSA, -2500);
+  scr::SetAxes(12700, 20000, 7300, -2500);
   DATA3.OVRD = 80;
   Put3(DATA1.OFFS, 5);
-  Put3(DATA3.LKON, 1000);
-  Put3(DATA3.ZOSX, 250);
-  Put3(DATA3.LUSTUL, -300);
-  Put3(DATA3.PUSTUL, 300);
+  scr::SetBar(1000, 250, -300, 300);
   Screen();
   EXPECT_TRUE(frame::Golden("kk_parameters"));
 }

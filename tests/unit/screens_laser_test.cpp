@@ -22,13 +22,7 @@ constexpr Rect kReadouts = {0, 56, 164, 182};  // the left column, wheels' place
 constexpr Rect kTitle = {66, 8, 262, 22};
 constexpr Rect kBottom = {0, 182, 267, 239};  // bar graph, message line and LCD
 
-class Laser : public scr::ScreenTest {
- protected:
-  static void Lcd(const char* l1, const char* l2) {
-    std::memcpy(DATA3.LCD1, l1, 16);
-    std::memcpy(DATA3.LCD2, l2, 16);
-  }
-};
+class Laser : public scr::ScreenTest {};
 
 // The read-outs show XOSA and ZOSA as they come, even while the X axis is
 // frozen (which the other screens show as the last X taken), and there is
@@ -98,7 +92,7 @@ TEST_F(Laser, BadgeAndTitle) {
 // Below the read-outs only the LCD with the controller's lines: no bar graph
 // and no message line, so neither an error nor a lost link shows here.
 TEST_F(Laser, TheLcdTakesThePlaceOfTheMessageLine) {
-  Lcd("LASER  MEASURING", "X=  12.345 OK   ");
+  scr::SetLcd("LASER  MEASURING", "X=  12.345 OK   ");
   scr::Put3(DATA3.LKON, 1000);
   scr::Put3(DATA3.LUSTUL, -300);
   DATA3.UVRATE = 0x30;
@@ -114,7 +108,7 @@ TEST_F(Laser, TheLcdTakesThePlaceOfTheMessageLine) {
   }
   ComErr = 0;
   // The LCD follows its lines.
-  Lcd("                ", "                ");
+  scr::SetLcd("                ", "                ");
   EXPECT_FALSE(SameIn(Shot(ScrLaser), lcd, kBottom));
 }
 
@@ -123,7 +117,7 @@ TEST_F(Laser, TheLcdTakesThePlaceOfTheMessageLine) {
 TEST_F(Laser, LcdIsThereWithAndWithoutTheOverlay) {
   DATA3.REZIM = 30;
   DATA3.PARAMETR = 0x5A;
-  Lcd("LASER  MEASURING", "Z= -0.001       ");
+  scr::SetLcd("LASER  MEASURING", "Z= -0.001       ");
   const Snapshot lcd = Drawn([] {
     ScrBkgr();
     OldLCD(3, 213);
@@ -145,7 +139,7 @@ TEST_F(Laser, GoldenFrame) {
   scr::Put3(DATA3.ZOSA, -1357);
   DATA6.ZPUVR = 1;
   DATA3.UVRATE = 0x10;
-  Lcd("LASER  MEASURING", "D=  49.360 mm   ");
+  scr::SetLcd("LASER  MEASURING", "D=  49.360 mm   ");
   Screen();
   EXPECT_TRUE(frame::Golden("laser"));
 }

@@ -291,16 +291,10 @@ TEST_F(Plunge, ParameterViewGoldenFrame) {
   DATA3.PROGRAM = 3;
   DATA3.PARAMETR = 22;
   DATA3.TLAC = 0x31;
-  Put3(DATA3.XOSA, 12345);
-  Put3(DATA3.XOSX, 20000);
-  Put3(DATA3.XABS, 18750);
-  Put3(DATA3.ZOSA, -3210);
+  scr::SetAxes(12345, 20000, 18750, -3210);
   DATA3.OVRD = 95;
   Put3(DATA1.OFFS, -10);
-  Put3(DATA3.LKON, 1000);
-  Put3(DATA3.ZOSX, 100);
-  Put3(DATA3.LUSTUL, -400);
-  Put3(DATA3.PUSTUL, 450);
+  scr::SetBar(1000, 100, -400, 450);
   DATA3.UVRATE = 0x90;
   Put3(DATA1.LUNP2, -1250);
   Screen();

@@ -152,10 +152,7 @@ TEST_F(Position, ParameterViewGoldenFrame) {
   Put3(DATA3.XOSA, 12345);
   Put3(DATA3.ZOSA, -3210);
   DATA3.OVRD = 95;
-  Put3(DATA3.LKON, 1000);
-  Put3(DATA3.ZOSX, 100);
-  Put3(DATA3.LUSTUL, -400);
-  Put3(DATA3.PUSTUL, 450);
+  scr::SetBar(1000, 100, -400, 450);
   Screen();
   EXPECT_EQ(B5Pos, 3);
   EXPECT_TRUE(frame::Golden("position_parameters"));

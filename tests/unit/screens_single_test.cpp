@@ -243,15 +243,9 @@ TEST_F(Single, ARunningViewGoldenFrame) {
   DATA3.TCH_STAV = 3;
   DATA3.UVRATE = 0x80;
   DATA3.TLAC = 0x10;
-  scr::Put3(DATA3.XOSA, 40);
-  scr::Put3(DATA3.XOSX, 20000);
-  scr::Put3(DATA3.XABS, 19960);
-  scr::Put3(DATA3.ZOSA, 12000);
+  scr::SetAxes(40, 20000, 19960, 12000);
   DATA3.OVRD = 110;
-  scr::Put3(DATA3.LKON, 1000);
-  scr::Put3(DATA3.ZOSX, -400);
-  scr::Put3(DATA3.LUSTUL, -450);
-  scr::Put3(DATA3.PUSTUL, 350);
+  scr::SetBar(1000, -400, -450, 350);
   DATA6.ZPUVR = 1;
   DATA3.TIMEUVL = 2;
   DATA3.ERROD = 104;

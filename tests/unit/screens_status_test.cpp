@@ -1,7 +1,6 @@
 // The general status screens: their soft keys, hand wheels, texts, the
 // options they pass to the axis displays, and the old LCD of the diagnostic
 // and unknown modes. One golden frame of manual mode with the overlay.
-#include <cstring>
 
 #include "graphics/text.h"
 #include "screens/status.h"
@@ -144,8 +143,7 @@ TEST_F(Status, TimeCountsShowTheUpperNibbleOfTheLastVarByte) {
 }
 
 TEST_F(Status, DiagnosticAndUnknownModesAlwaysShowTheOldLcd) {
-  std::memcpy(DATA3.LCD1, "CONTROLLER TEXT ", 16);
-  std::memcpy(DATA3.LCD2, "LINE TWO       !", 16);
+  scr::SetLcd("CONTROLLER TEXT ", "LINE TWO       !");
   const struct {
     void (*screen)();
     const char* title;
@@ -177,22 +175,15 @@ TEST_F(Status, DiagnosticAndUnknownModesAlwaysShowTheOldLcd) {
 TEST_F(Status, ManualModeGoldenFrame) {
   DATA3.REZIM = 0;
   DATA3.TLAC = 0x31;
-  Put3(DATA3.XOSA, 12345);
-  Put3(DATA3.XOSX, 20000);
-  Put3(DATA3.XABS, 18750);
-  Put3(DATA3.ZOSA, -3210);
+  scr::SetAxes(12345, 20000, 18750, -3210);
   DATA3.OVRD = 95;
-  Put3(DATA3.LKON, 1000);
-  Put3(DATA3.ZOSX, 100);
-  Put3(DATA3.LUSTUL, -400);
-  Put3(DATA3.PUSTUL, 450);
+  scr::SetBar(1000, 100, -400, 450);
   DATA3.UVRATE = 0x50;
   DATA6.ZPUVR = 1;
   DATA3.TIMEUVL = 3;
   DATA3.TIMEUVP = 12;
   DATA3.ERROD = 30;
-  std::memcpy(DATA3.LCD1, "R94  MANUAL MODE", 16);
-  std::memcpy(DATA3.LCD2, "X 12.345 Z-3.210", 16);
+  scr::SetLcd("R94  MANUAL MODE", "X 12.345 Z-3.210");
   LCDOn = 1;
   Screen();
   EXPECT_TRUE(frame::Golden("manual_mode"));

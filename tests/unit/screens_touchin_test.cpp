@@ -232,14 +232,8 @@ TEST_F(TouchIn, LearningParameterViewGoldenFrame) {
   DATA3.PROGRAM = 4;
   DATA3.TCH_STAV = 3;
   DATA3.TLAC = 0x38;
-  Put3(DATA3.XOSA, 1250);
-  Put3(DATA3.XOSX, 20000);
-  Put3(DATA3.XABS, 18750);
-  Put3(DATA3.ZOSA, -3210);
-  Put3(DATA3.LKON, 1000);
-  Put3(DATA3.ZOSX, 300);
-  Put3(DATA3.LUSTUL, -400);
-  Put3(DATA3.PUSTUL, 450);
+  scr::SetAxes(1250, 20000, 18750, -3210);
+  scr::SetBar(1000, 300, -400, 450);
   Screen();
   EXPECT_TRUE(frame::Golden("touchin_learning"));
 }
