@@ -184,6 +184,15 @@ void MachineParameters() {
   Msg(224, row);
 }
 
+// The summary line of a value being dialled in DATA3.VAR: its name, the value
+// with dp decimals and the unit.
+void DialledValue(const char* name, uint8_t dp, const char* unit) {
+  strcpy_(s, name);
+  f2s(t, DATA3.VAR, 0, dp);
+  strcat_(s, t);
+  strcat_(s, unit);
+}
+
 }  // namespace
 
 void ScrC() {
@@ -262,10 +271,7 @@ void ScrC() {
         row = 16;
         Btns[4] = "SET";
         if (DATA3.PARAMETR & 0x0F) {
-          strcpy_(s, KAM("Prumer kotouče SD = "));
-          f2s(t, DATA3.VAR, 0, 3);
-          strcat_(s, t);
-          strcat_(s, "  mm");
+          DialledValue(KAM("Prumer kotouče SD = "), 3, "  mm");
           Btns[5] = "SD";
         } else {
           strcpy_(s, KAM("Obvodová rychlost SP = "));
@@ -279,20 +285,14 @@ void ScrC() {
       case 22: row = 17; break;
       case 23:
         row = 18;
-        strcpy_(s, "B = ");
-        f2s(t, DATA3.VAR, 0, 3);
-        strcat_(s, t);
-        strcat_(s, "  mm");
+        DialledValue("B = ", 3, "  mm");
         Btns[2] = "RES";
         Btns[4] = "SET";
         view = kDial100x;
         break;
       case 30:
         row = 20;
-        strcpy_(s, "cos = ");
-        f2s(t, DATA3.VAR, 0, 4);
-        strcat_(s, t);
-        strcat_(s, "  ");
+        DialledValue("cos = ", 4, "  ");
         Btns[2] = "SET";
         Btns[3] = "1.0";
         Btns[4] = "SET";
