@@ -40,12 +40,7 @@ const CyclePhase kPhasesKK[] = {
     {kPhaseSparkOut, 1, &DATA1.T1, 0},
 };
 
-constexpr bool RowsFit() {
-  for (const prm& r : PrmTblKK)
-    if (r.n != kNoRow && r.n >= kRows) return false;
-  return true;
-}
-static_assert(RowsFit(), "every row of PrmTblKK has a label");
+static_assert(RowsFit(PrmTblKK, kRows), "every row of PrmTblKK has a label");
 
 // A 3-byte number whose three bytes are all zero.
 bool IsZero(const uint8_t* v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }

@@ -71,6 +71,15 @@ prm Selected(const prm (&tbl)[N]) {
   return Selected(tbl, static_cast<uint8_t>(N));
 }
 
+// Whether every row of a descriptor table is below `rows`, for the check at
+// compile time that each row has a label.
+template <size_t N>
+constexpr bool RowsFit(const prm (&tbl)[N], size_t rows) {
+  for (const prm& r : tbl)
+    if (r.n != kNoRow && r.n >= rows) return false;
+  return true;
+}
+
 // Entry `row` of a table of texts indexed by list row; null past its end.
 template <size_t N>
 const char* RowText(const char* const (&texts)[N], uint8_t row) {

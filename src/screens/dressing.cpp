@@ -70,12 +70,7 @@ constexpr uint8_t kB11Records = 16;
 constexpr uint8_t kB11Rows = 3;
 static_assert(std::size(PrmTblB11) == kB11Records);
 
-constexpr bool RowsFit() {
-  for (const prm& r : PrmTblB11)
-    if (r.n != kNoRow && r.n >= kB11Rows) return false;
-  return true;
-}
-static_assert(RowsFit(), "every row of PrmTblB11 is listed");
+static_assert(RowsFit(PrmTblB11, kB11Rows), "every row of PrmTblB11 is listed");
 
 }  // namespace
 

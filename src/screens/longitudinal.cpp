@@ -80,12 +80,7 @@ const CyclePhase kPhasesD2[] = {
     {22, 9, &DATA1.T2, kBarZeroDwell},   // spark-outs in X2: DW2
 };
 
-constexpr bool RowsFit() {
-  for (const prm& r : PrmTblB2)
-    if (r.n != kNoRow && r.n >= kLabels) return false;
-  return true;
-}
-static_assert(RowsFit(), "every row of PrmTblB2 has a label");
+static_assert(RowsFit(PrmTblB2, kLabels), "every row of PrmTblB2 has a label");
 
 }  // namespace
 

@@ -72,12 +72,7 @@ const CyclePhase kPhasesD1[] = {
     {14, kNoRow, nullptr, kBarBlink},  // the same
 };
 
-constexpr bool RowsFit() {
-  for (const prm& r : PrmTblB1)
-    if (r.n != kNoRow && r.n >= kRows) return false;
-  return true;
-}
-static_assert(RowsFit(), "every row of PrmTblB1 has a label");
+static_assert(RowsFit(PrmTblB1, kRows), "every row of PrmTblB1 has a label");
 
 }  // namespace
 

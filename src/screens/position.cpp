@@ -40,12 +40,7 @@ constexpr uint8_t kRecords = 16;  // the most the screen formats
 static_assert(std::size(PrmTblB5) == kRecords);
 constexpr uint8_t kFirstPosition = 2;  // index of position 0
 
-constexpr bool RowsFit() {
-  for (const prm& r : PrmTblB5)
-    if (r.n != kNoRow && r.n >= kRows) return false;
-  return true;
-}
-static_assert(RowsFit(), "every row of PrmTblB5 is listed");
+static_assert(RowsFit(PrmTblB5, kRows), "every row of PrmTblB5 is listed");
 
 // Value texts by row: only the final value has one. The other rows show
 // none rather than what another screen left in their PrmV entries.

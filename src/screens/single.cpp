@@ -82,14 +82,8 @@ const CyclePhase kPhasesD7[] = {
 constexpr uint8_t kUvrLeft = 0x80;
 constexpr uint8_t kUvrRight = 0x10;
 
-template <size_t N, size_t R>
-constexpr bool RowsFit(const prm (&tbl)[N], const char* const (&)[R]) {
-  for (const prm& r : tbl)
-    if (r.n != kNoRow && r.n >= R) return false;
-  return true;
-}
-static_assert(RowsFit(PrmTblB6, PrmListB6), "every row of PrmTblB6 has a label");
-static_assert(RowsFit(PrmTblB7, PrmListB7), "every row of PrmTblB7 has a label");
+static_assert(RowsFit(PrmTblB6, std::size(PrmListB6)), "every row of PrmTblB6 has a label");
+static_assert(RowsFit(PrmTblB7, std::size(PrmListB7)), "every row of PrmTblB7 has a label");
 
 // Parameter views: "RES" and "SET" over the selected name, only before a
 // cycle and while the selection has a row.
