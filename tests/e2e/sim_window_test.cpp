@@ -151,7 +151,16 @@ class SimWindow : public ::testing::Test {
     ASSERT_TRUE(panel_.Start(R94PANEL_BIN,
                              {"--device", slave, "--scale", std::to_string(kScale)}, dir_.path()));
     window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
-    ASSERT_NE(window_, 0u) << panel_.err();
+    if (window_ == 0) {
+      int status = 0;
+      const bool ended = panel_.WaitExit(Seconds(1), &status);
+      FAIL() << "no window on " << x_.display()
+             << (ended ? ", r94panel ended with status " + std::to_string(status)
+                       : ", r94panel still running")
+             << "\nr94panel:\n"
+             << panel_.err() << "r94sim:\n"
+             << sim_.err();
+    }
     ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window_)}));
   }
 
@@ -248,6 +257,7 @@ void ExpectFaceAndKeys(const Capture& c) {
 
 TEST_F(SimWindow, PowerOnPromptsThenTheSwitchChoosesTheScreen) {
   Start("power_on.scn");
+  if (HasFatalFailure()) return;
   // The logo with "Power is off, push START and GO": "GO" on F2's zone only.
   Capture logo;
   ASSERT_TRUE(CaptureUntil(0x0C, &logo, [](const Capture& c) { return KeyTextPixels(c, 1) > 0; }));
@@ -300,6 +310,7 @@ TEST_F(SimWindow, PowerOnPromptsThenTheSwitchChoosesTheScreen) {
 
 TEST_F(SimWindow, HeldF1IsSentPressedThenReleasedAndShowsPressed) {
   Start("held_key.scn");
+  if (HasFatalFailure()) return;
   Capture manual;
   ASSERT_TRUE(CaptureUntil(0x00, &manual));
   const std::vector<uint32_t> f1Up = WindowRegion(KeyImage(0));
@@ -323,6 +334,7 @@ TEST_F(SimWindow, HeldF1IsSentPressedThenReleasedAndShowsPressed) {
 
 TEST_F(SimWindow, F4UnderF3IsNotSentAndShowsTheOverlay) {
   Start("overlay_toggle.scn");
+  if (HasFatalFailure()) return;
   Capture before;
   ASSERT_TRUE(CaptureUntil(0x00, &before));
   EXPECT_EQ(LcdGreen(before), 0);
