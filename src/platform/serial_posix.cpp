@@ -94,15 +94,19 @@ int SerialOpen(const char* path, std::string* reason) {
 
 void SerialClose(int fd, bool drain) {
   if (fd < 0) return;
+  int queued = 0;
   if (drain) {
-    int queued = 0;
     for (int waited = 0; waited < kDrainWaitMs; waited += 5) {
       if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
       SleepMs(5);
     }
   }
-  // Whatever is still queued would make close() wait for the device.
-  ::tcflush(fd, TCIOFLUSH);
+  // Output the device could not take in time would make close() wait for
+  // it, so it goes. Output it took stays: on a pseudo-terminal a flush would
+  // take back what the other side has not read yet, the last key releases
+  // among it.
+  if (!drain || queued > 0) ::tcflush(fd, TCOFLUSH);
+  ::tcflush(fd, TCIFLUSH);
   ::ioctl(fd, TIOCNXCL);
   ::flock(fd, LOCK_UN);
   ::close(fd);
