@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev                         # the window
   libpng-dev                          # the art review sheets (make art-sheet)
-  xvfb xdotool x11-utils              # end-to-end tests in a real X window
+  xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
   libx11-dev                          # the end-to-end tests read the window back
 )
 
