@@ -1072,7 +1072,7 @@ void SetupKey(SimController* c, uint8_t key) {
         d.TLAC |= kTlacSet;  // "Enter password: "
       } else {
         d.TLAC &= static_cast<uint8_t>(~kTlacSet);
-        if (c->dialled == kPassword)
+        if (c->dialled == c->password)
           d.PARAMETR = 1;  // into the machine parameters
         else
           Flash(c, kWarnWrongPassword);
@@ -1221,8 +1221,15 @@ bool IsRunningView(uint8_t m) {
   }
 }
 
+namespace {
+int32_t simPassword = kDefaultPassword;
+}  // namespace
+
+void SetSimPassword(int32_t password) { simPassword = password; }
+
 void ControllerInit(SimController* c) {
   *c = SimController{};
+  c->password = simPassword;
   SimRecords& r = c->r;
 
   // Machine parameters.

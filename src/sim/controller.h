@@ -17,8 +17,11 @@
 constexpr uint8_t kPgmA = 10, kPgmP = 11, kPgmKK = 12, kPgmGroup = 13;
 constexpr int kProgramImages = 13;  // data1 images of programs 0..9, A, P and K/K
 
-// The password of the machine parameters, dialled with the hand wheel.
-constexpr int32_t kPassword = 94;
+// The password of the machine parameters, dialled with the hand wheel: a
+// setting (r94sim --password), 94 unless set. Controllers switched on after
+// SetSimPassword use the new one.
+constexpr int32_t kDefaultPassword = 94;
+void SetSimPassword(int32_t password);
 
 enum class SimPower : uint8_t {
   Prompt,      // warning 100: "Power is off, push START and GO"
@@ -90,6 +93,7 @@ struct SimController {
 
   // Set-up values shown in DATA3.VAR.
   int32_t wheelDia = 400000, wheelWidth = 50000, cosValue = 9876, dialled = 0;
+  int32_t password = kDefaultPassword;
   uint8_t wheelSpeed = 35;
   int32_t countMs = 0;  // modes 5 and 11: time into the count
 

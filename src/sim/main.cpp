@@ -3,6 +3,7 @@
 // terminal on the other end.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,7 @@ const char kUsage[] =
     "  --tour           show every screen in turn, again and again\n"
     "  --scenario FILE  play FILE; exit 0 when all its expectations held,\n"
     "                   1 with the failing line otherwise\n"
+    "  --password N     the machine parameters' password (94)\n"
     "  --help           this text\n"
     "Without --tour or --scenario the simulated controller answers the panel.\n"
     "Exit codes: 0 done, 1 an expectation failed, 2 bad usage or scenario,\n"
@@ -90,6 +92,14 @@ int main(int argc, char** argv) {
       tour = true;
     } else if (a == "--scenario" && i + 1 < argc) {
       scenarioFile = argv[++i];
+    } else if (a == "--password" && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == 0 || *end != 0 || n < 0 || n > 9999) {
+        std::fprintf(stderr, "r94sim: --password takes a number from 0 to 9999\n");
+        return 2;
+      }
+      SetSimPassword(static_cast<int32_t>(n));
     } else {
       std::fprintf(stderr, "r94sim: bad argument '%s'\n%s", a.c_str(), kUsage);
       return 2;

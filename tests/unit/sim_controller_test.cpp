@@ -414,6 +414,21 @@ TEST(SimController, TouchInStepsFollowF2) {
   EXPECT_EQ(d.TCH_STAV, 0);
 }
 
+TEST(SimController, PasswordIsASetting) {
+  SetSimPassword(5);
+  SimController c;
+  ReadyController(&c, 4);
+  SetSimPassword(kDefaultPassword);
+  data3& d = c.r.d3;
+  WheelSlow(&c, 25);
+  ASSERT_EQ(d.PROGRAM, 32);
+  Key(&c, kKeyF3);
+  WheelSlow(&c, 5);
+  Key(&c, kKeyF3);
+  EXPECT_NE(d.ERROD, 113);
+  EXPECT_EQ(d.PARAMETR, 1);  // P1: the set password opened the list
+}
+
 TEST(SimController, PasswordOpensTheMachineParameters) {
   SimController c;
   ReadyController(&c, 4);
@@ -433,7 +448,7 @@ TEST(SimController, PasswordOpensTheMachineParameters) {
     Advance(&c, 1200);
   }
   WheelSlow(&c, 4);
-  EXPECT_EQ(ldt(d.VAR), kPassword);
+  EXPECT_EQ(ldt(d.VAR), kDefaultPassword);
   Key(&c, kKeyF3);
   EXPECT_EQ(d.PARAMETR, 1);  // P1
   EXPECT_EQ(d.TLAC & 1, 0);
