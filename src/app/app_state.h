@@ -5,5 +5,5 @@
 #include <cstdint>
 
 extern int16_t Fn1, Fn2, Fn3, Fn4;  // 1 while the key is held
-extern uint8_t Prep;                 // selector position 0..6
-extern uint8_t LCDOn;                // non-zero: old LCD and diagnostic line shown
+extern uint8_t Prep;                // selector position 0..6
+extern uint8_t LCDOn;               // non-zero: old LCD and diagnostic line shown

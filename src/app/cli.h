@@ -4,15 +4,15 @@
 #include <string>
 
 struct CliOptions {
-  int port = 1;              // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
-  std::string device;        // --device PATH overrides the port
-  bool headless = false;     // --headless: no window
-  bool fullscreen = false;   // --fullscreen
-  int scale = 0;             // --scale N; 0 = fit the screen
-  bool demo = false;         // --demo: built-in simulated controller
-  bool tour = false;         // --tour (with --demo)
-  bool help = false;         // --help
-  bool version = false;      // --version
+  int port = 1;             // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
+  std::string device;       // --device PATH overrides the port
+  bool headless = false;    // --headless: no window
+  bool fullscreen = false;  // --fullscreen
+  int scale = 0;            // --scale N; 0 = fit the screen
+  bool demo = false;        // --demo: built-in simulated controller
+  bool tour = false;        // --tour (with --demo)
+  bool help = false;        // --help
+  bool version = false;     // --version
 };
 
 enum class CliResult { Run, Exit0, BadParameter, BadOption };

@@ -8,21 +8,44 @@
 
 // Keys the window reports by position rather than by character.
 enum class Key : uint8_t {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Left, Right, Up, Down, Home, End, PageUp, PageDown, Insert, Delete,
-  Escape, Enter, Backspace, Tab,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  Escape,
+  Enter,
+  Backspace,
+  Tab,
   Other,  // anything else: a character key, whose code arrives as text
 };
 
 enum KeyMods : uint8_t { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 
-void InitKbd();   // empty queue, all function keys released
+void InitKbd();  // empty queue, all function keys released
 void CloseKbd();
 
-void KeyPressed(Key k, uint8_t mods);   // press or auto-repeat
+void KeyPressed(Key k, uint8_t mods);  // press or auto-repeat
 void KeyReleased(Key k);
-void CharTyped(uint8_t code);           // a character, as its code
-void ReleaseHeldKeys();                 // focus lost, window hidden or closed
+void CharTyped(uint8_t code);  // a character, as its code
+void ReleaseHeldKeys();        // focus lost, window hidden or closed
 
 bool KeyWaiting();
 // The next code of the queue (0 starts an extended key); 0xFFFF when empty.

@@ -33,6 +33,7 @@ void ClearRecords() {
 }
 
 // Layout checks: each field at its wire offset, each record at its length.
+// clang-format off
 #define AT(rec, field, off) static_assert(offsetof(rec, field) == (off), #rec "." #field)
 static_assert(sizeof(data1) == 52 && sizeof(data2) == 75 && sizeof(data3) == 89);
 static_assert(sizeof(data4) == 52 && sizeof(data5) == 52 && sizeof(data6) == 8);
@@ -60,4 +61,5 @@ AT(data5, ABI2, 40); AT(data5, KAUD2, 41); AT(data5, NXD2, 42); AT(data5, BACK_O
 AT(data5, ABT, 44); AT(data5, DUMMY, 45);
 AT(data6, KOLEC, 0); AT(data6, OSAZ, 1); AT(data6, SERIAL, 2); AT(data6, KOTOUC, 3);
 AT(data6, ZPUVR, 4); AT(data6, PX_MER, 5); AT(data6, AX_MER, 6); AT(data6, XPALCE, 7);
+// clang-format on
 #undef AT

@@ -13,7 +13,10 @@ extern const char* const ErrMsg[kErrMsgCount];    // index: error code 0..50
 extern const char* const WarnMsg[kWarnMsgCount];  // index: warning code - 100
 
 // Help tables, indexed by the selected row of the screen's parameter table.
-struct HelpTable { const char* const* texts; int count; };
+struct HelpTable {
+  const char* const* texts;
+  int count;
+};
 extern const char* const HelpB1[17];
 extern const char* const HelpB2[18];
 extern const char* const HelpB5[10];

@@ -19,8 +19,9 @@
 namespace {
 
 // "D", the narrow capital I of the large font, "A".
-constexpr char kBadgeDIA[] = "D\x7F"
-                             "A";
+constexpr char kBadgeDIA[] =
+    "D\x7F"
+    "A";
 
 // [SECTION] Concave/convex dressing values
 const char* const PrmListDIA[] = {"DIAPR=", "EXC="};

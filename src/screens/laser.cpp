@@ -2,8 +2,8 @@
 // and the controller's own two LCD lines where other screens have the
 // message line, so an error code is not shown here.
 #include "app/app_state.h"
-#include "link/records.h"
 #include "graphics/text.h"
+#include "link/records.h"
 #include "screens/axes.h"
 #include "screens/screens.h"
 #include "ui/format.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint8_t kUpperSet = 0x80;  // the large font's second set of digits
+constexpr uint8_t kUpperSet = 0x80;     // the large font's second set of digits
 constexpr char kLabelX[] = "\xD8\xBD";  // X= in that set
 constexpr char kLabelZ[] = "\xDA\xBD";  // Z=
 

@@ -84,11 +84,15 @@ constexpr int kBlack = 0, kShade = 1, kKeyBlue = 3, kLcdGreen = 5, kCyan = 7, kY
 
 // The soft-key zone of F(k+1), inside its light top and left edges and its
 // dark bottom and right ones: frame (271, 11 + 60k)..(309, 49 + 60k).
-int KeyTextPixels(const Capture& c, int k) { return c.Count(271, 11 + 60 * k, 309, 49 + 60 * k, kYellow); }
+int KeyTextPixels(const Capture& c, int k) {
+  return c.Count(271, 11 + 60 * k, 309, 49 + 60 * k, kYellow);
+}
 
 // The old LCD of the overlay at frame (3, 213), 103 x 24, and its green face.
 constexpr int kLcdX = 3, kLcdY = 213;
-int LcdGreen(const Capture& c) { return c.Count(kLcdX + 2, kLcdY + 2, kLcdX + 100, kLcdY + 21, kLcdGreen); }
+int LcdGreen(const Capture& c) {
+  return c.Count(kLcdX + 2, kLcdY + 2, kLcdX + 100, kLcdY + 21, kLcdGreen);
+}
 // Ink in the hex status line of the overlay (frame rows 0..8 from x 3 on,
 // left of the badges' top at y 10 and of the soft keys at x 270).
 int HexLineInk(const Capture& c) { return c.Count(3, 0, 160, 8, kBlack); }
@@ -148,8 +152,8 @@ class SimWindow : public ::testing::Test {
     // The window libraries keep some memory to the end of the process.
     setenv("ASAN_OPTIONS",
            (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
-    ASSERT_TRUE(panel_.Start(R94PANEL_BIN,
-                             {"--device", slave, "--scale", std::to_string(kScale)}, dir_.path()));
+    ASSERT_TRUE(panel_.Start(R94PANEL_BIN, {"--device", slave, "--scale", std::to_string(kScale)},
+                             dir_.path()));
     window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
     if (window_ == 0) {
       int status = 0;
@@ -326,9 +330,9 @@ TEST_F(SimWindow, HeldF1IsSentPressedThenReleasedAndShowsPressed) {
   EXPECT_EQ(WindowRegion(KeyImage(1)), f2Up) << "F2's image changed with F1";
 
   ASSERT_TRUE(Xdo({"keyup", "F1"}));
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return WindowRegion(KeyImage(0)) == f1Up; }))
-      << "the F1 key image is not the released one again";
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    return WindowRegion(KeyImage(0)) == f1Up;
+  })) << "the F1 key image is not the released one again";
   ExpectScenarioHeldAndEnd();
 }
 

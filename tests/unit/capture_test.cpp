@@ -1,9 +1,10 @@
+#include "app/capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "app/capture.h"
 #include "graphics/vram.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "link/records.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -11,9 +11,8 @@ struct Loaded {
 
 TEST(Records, ThreeByteNumbersSignExtendBit23) {
   const Loaded cases[] = {
-      {{0x80, 0x00, 0x00}, -8388608}, {{0xFF, 0xFF, 0xFF}, -1},
-      {{0x00, 0x00, 0x01}, 1},        {{0x7F, 0xFF, 0xFF}, 8388607},
-      {{0x01, 0x02, 0x03}, 0x010203},
+      {{0x80, 0x00, 0x00}, -8388608}, {{0xFF, 0xFF, 0xFF}, -1},       {{0x00, 0x00, 0x01}, 1},
+      {{0x7F, 0xFF, 0xFF}, 8388607},  {{0x01, 0x02, 0x03}, 0x010203},
   };
   for (const auto& c : cases) EXPECT_EQ(ldt(c.b), c.value) << std::hex << int(c.b[0]);
 }
