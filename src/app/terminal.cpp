@@ -74,6 +74,17 @@ void SendReleases() {
   for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
 }
 
+// The window system went away under the program (the X server ended): it
+// cannot draw any more, but the controller still learns that no key is
+// held, the link closes in order and the switch position is kept.
+void EndWithoutDisplay() {
+  SendReleases();
+  CloseKbd();
+  CloseCOM();
+  DemoStop();
+  SaveCfg();
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Pacing of the main loop
 //-----------------------------------------------------------------------------
@@ -136,6 +147,7 @@ int RunTerminal(int argc, char** argv) {
   const bool demo = opt.demo || opt.tour;
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
+  DisplayOnLost(EndWithoutDisplay);
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);

@@ -24,6 +24,12 @@ int DisplayOpen(const uint8_t palette[48]);
 void DisplayClose();
 const char* DisplayError();
 
+// Called when the window system itself goes away (the X server ended): the
+// program can no longer draw, so `ended` does what it can of an orderly end
+// (release the keys, close the link, keep the settings) and the process then
+// ends with status 1. Main thread; set before DisplayOpen.
+void DisplayOnLost(void (*ended)());
+
 // Shows the screen (kDisplayW x kDisplayH indices, row by row). Cheap when
 // nothing changed since the last call: the picture is compared first and
 // only a changed one is converted and sent. Also keeps the window alive

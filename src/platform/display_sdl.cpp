@@ -1,8 +1,11 @@
 // The window through SDL2: one streaming texture of the 640 x 480 screen,
 // drawn at a whole-number scale into the middle of the window.
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -238,6 +241,22 @@ void DisplayConfigure(bool headless, int scale, bool fullscreen, const char* dev
   config = {headless, scale, fullscreen, device ? device : ""};
 }
 
+namespace {
+
+void (*on_lost)() = nullptr;
+
+// Xlib cannot go on after a broken connection and would end the process
+// itself, with the link thread still running; this ends it in order first.
+int XConnectionLost(Display*) {
+  std::fputs("r94panel: the display went away\n", stderr);
+  if (on_lost) on_lost();
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void DisplayOnLost(void (*ended)()) { on_lost = ended; }
+
 int DisplayOpen(const uint8_t palette[48]) {
   error.clear();
   PaletteToRgb(palette, rgb);
@@ -255,6 +274,7 @@ int DisplayOpen(const uint8_t palette[48]) {
   }
   sdl_up = true;
   wake_event = SDL_RegisterEvents(1);
+  XSetIOErrorHandler(XConnectionLost);
 
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);

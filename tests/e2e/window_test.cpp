@@ -189,6 +189,36 @@ TEST(Window, ShowsThePanelAtAWholeScaleWithSharpPixels) {
   EXPECT_TRUE(Exists(dir.path + "/R94CLCD.CFG"));
 }
 
+// The X server ending under the program: no abort, the link closed in
+// order, the position kept, and status 1 with the reason.
+TEST(Window, WhenTheDisplayGoesAwayItEndsInOrder) {
+  xvfb::Server x;
+  ASSERT_TRUE(x.Start()) << x.error();
+  TempDir dir;
+  Pty pty;
+  ASSERT_FALSE(dir.path.empty());
+  ASSERT_FALSE(pty.slave.empty());
+  {
+    std::ofstream cfg(dir.path + "/R94CLCD.CFG", std::ios::binary);
+    cfg.put(2);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+  Program p(dir.path, {"--device", pty.slave},
+            Environment({"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                        {"DISPLAY=" + x.display(), asan_options}));
+  ASSERT_TRUE(p.started());
+  ASSERT_NE(xvfb::FindWindow(x.display(), "r94panel", 30s), 0u) << p.Err();
+
+  x.Stop();
+  ASSERT_TRUE(p.Wait(30s)) << p.Err();
+  EXPECT_EQ(p.ExitCode(), 1) << p.Err();
+  EXPECT_NE(p.Err().find("the display went away"), std::string::npos) << p.Err();
+  EXPECT_EQ(p.Err().find("Sanitizer"), std::string::npos) << p.Err();
+  EXPECT_EQ(ReadFile(dir.path + "/R94CLCD.CFG"), std::string(1, '\x02'));
+}
+
 TEST(Window, WithoutADisplayItSaysMaloPametiAndTouchesNothing) {
   TempDir dir;
   Pty pty;
