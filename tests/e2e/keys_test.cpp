@@ -8,7 +8,6 @@
 // program's exit. The link's full state comes every 3 s on its own, so the
 // helpers tell key messages and full states apart.
 #include <gtest/gtest.h>
-#include <spawn.h>
 
 #include <chrono>
 #include <string>
@@ -31,26 +30,8 @@ const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval",
 // Repeats soon and often, for the tests of auto-repeat.
 const std::vector<std::string> kFastRepeat = {"-ardelay", "100", "-arinterval", "30"};
 
-// Runs xdotool with `args`; true when it ran and succeeded.
 bool Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> a = {"xdotool"};
-  a.insert(a.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  bool done = false;
-  // windowfocus --sync waits for the focus; bounded like every other wait.
-  xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                  [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
-  if (!done) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-  }
-  return e2e::ExitedWith(status, 0);
+  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
 }
 
 bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }

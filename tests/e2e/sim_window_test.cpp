@@ -9,7 +9,6 @@
 // until the capture named by the expected mode appears (or shows what is
 // expected), each try bounded by a deadline.
 #include <gtest/gtest.h>
-#include <spawn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,23 +34,7 @@ constexpr int kScale = 2;
 const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
 
 bool Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> a = {"xdotool"};
-  a.insert(a.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  bool done = false;
-  xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                  [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
-  if (!done) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-  }
-  return e2e::ExitedWith(status, 0);
+  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
 }
 
 // --- The capture file ----------------------------------------------------------

@@ -78,6 +78,17 @@ std::vector<std::string> Environment(const std::vector<std::string>& drop,
   return env;
 }
 
+// The environment of a program in a window on `display`. The window
+// libraries keep some memory to the end of the process; the leak check of
+// the program's own code runs in the unit tests.
+std::vector<std::string> WindowEnvironment(const std::string& display) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return Environment(
+      {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+      {"DISPLAY=" + display,
+       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+}
+
 // The program under test, run in `dir` with its output in files there.
 // Killed at the end of the test if it is still running.
 class Program {
@@ -141,14 +152,7 @@ TEST(Window, ShowsThePanelAtAWholeScaleWithSharpPixels) {
   ASSERT_FALSE(dir.path.empty());
   ASSERT_FALSE(pty.slave.empty());
 
-  // The window libraries keep some memory to the end of the process; the
-  // leak check of the program's own code runs in the unit tests.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options =
-      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-  Program p(dir.path, {"--device", pty.slave, "--scale", "2"},
-            Environment({"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                        {"DISPLAY=" + x.display(), asan_options}));
+  Program p(dir.path, {"--device", pty.slave, "--scale", "2"}, WindowEnvironment(x.display()));
   ASSERT_TRUE(p.started());
 
   const Window w = xvfb::FindWindow(x.display(), "r94panel", 30s);
@@ -202,12 +206,7 @@ TEST(Window, WhenTheDisplayGoesAwayItEndsInOrder) {
     std::ofstream cfg(dir.path + "/R94CLCD.CFG", std::ios::binary);
     cfg.put(2);
   }
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options =
-      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-  Program p(dir.path, {"--device", pty.slave},
-            Environment({"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                        {"DISPLAY=" + x.display(), asan_options}));
+  Program p(dir.path, {"--device", pty.slave}, WindowEnvironment(x.display()));
   ASSERT_TRUE(p.started());
   ASSERT_NE(xvfb::FindWindow(x.display(), "r94panel", 30s), 0u) << p.Err();
 

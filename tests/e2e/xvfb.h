@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace xvfb {
 
@@ -233,6 +236,28 @@ inline bool Capture(const std::string& display, Window w, Image* out) {
     }
   XDestroyImage(img);
   return true;
+}
+
+// Runs xdotool with `args` (on the DISPLAY of the environment); true when it
+// ran and succeeded within `timeout` (windowfocus --sync waits for the focus,
+// bounded like every other wait).
+inline bool Xdo(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+  std::vector<std::string> a = {"xdotool"};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  bool done = false;
+  WaitUntil(timeout, [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace xvfb
