@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "wire.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -18,14 +19,7 @@ constexpr int kTick = -1;
 using Events = std::vector<int>;
 
 // A whole frame with its checksum: start, type, length, data, checksum.
-inline Bytes Frame(uint8_t type, const Bytes& data) {
-  Bytes f = {0xAA, type, static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
-  f.push_back(static_cast<uint8_t>(-sum));
-  return f;
-}
+using wire::Frame;
 
 // n data bytes that differ from each other and from a frame's fixed bytes.
 inline Bytes Pattern(size_t n, uint8_t seed) {

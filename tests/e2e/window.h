@@ -1,0 +1,161 @@
+// The terminal in a real window under its own X server, for every window
+// test: the server, r94panel in a temporary folder with a window's
+// environment, its window once it is the one that stays, xdotool on that
+// display, the window's pixels; and the F5 capture files read back.
+//
+//   e2e::PanelWindow w;
+//   ASSERT_TRUE(w.StartServer(e2e::kSlowRepeat));
+//   ASSERT_TRUE(w.StartPanel({"--device", pty.slave()}, dir.path()));
+//   ASSERT_TRUE(w.Xdo({"key", "F5"}));
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/xvfb.h"
+
+namespace e2e {
+
+// Key repeats far apart, for the tests where a repeat would be a second key.
+inline const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
+// Repeats soon and often, for the tests of auto-repeat.
+inline const std::vector<std::string> kFastRepeat = {"-ardelay", "100", "-arinterval", "30"};
+
+// The environment of a program in a window on `display` (Child::Start's
+// changes): that display, SDL's own choice of driver. The window libraries
+// keep some memory to the end of the process, so no leak check here; the
+// one of the program's own code runs in the unit tests.
+inline std::vector<std::string> WindowEnv(const std::string& display) {
+  return {"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+          "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+// --- The F5 capture file -------------------------------------------------------
+// 328 x 248 pixels: the 320 x 240 frame and the 4 black pixels of the ring
+// round it, rows bottom-up, two pixels a byte, the left one in the high half.
+struct CaptureFile {
+  static constexpr int kW = 328, kH = 248, kRing = 4;
+  static constexpr size_t kBytes = 40790, kPixelsAt = 118, kRowBytes = 164;
+
+  Bytes bmp;
+
+  bool Complete() const { return bmp.size() == kBytes && bmp[0] == 'B' && bmp[1] == 'M'; }
+  // Palette index of the file's pixel (col, top-down row).
+  int Raw(int col, int row) const {
+    const uint8_t b = bmp[kPixelsAt + static_cast<size_t>(kH - 1 - row) * kRowBytes + col / 2];
+    return col % 2 ? b & 0x0F : b >> 4;
+  }
+  // Palette index at frame (x, y), as the screen code addresses it.
+  int At(int x, int y) const { return Raw(x + kRing, y + kRing); }
+  // Pixels of colour `c` in frame (x0, y0)..(x1, y1), inclusive.
+  int Count(int x0, int y0, int x1, int y1, int c) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += At(x, y) == c;
+    return n;
+  }
+  // Pixels of the ring that are not black (0 in every capture).
+  int RingNotBlack() const {
+    int n = 0;
+    for (int r = 0; r < kH; ++r)
+      for (int col = 0; col < kW; ++col)
+        if (r < kRing || r >= kH - kRing || col < kRing || col >= kW - kRing) n += Raw(col, r) != 0;
+    return n;
+  }
+  // Pixels of the frame that are not black.
+  int FrameNotBlack() const { return 320 * 240 - Count(0, 0, 319, 239, 0); }
+};
+
+// --- r94panel in its window ------------------------------------------------------
+
+class PanelWindow {
+ public:
+  // Xvfb at 1280 x 1024 with further server `options`.
+  ::testing::AssertionResult StartServer(const std::vector<std::string>& options = {}) {
+    if (!x.Start(1280, 1024, options)) return ::testing::AssertionFailure() << x.error();
+    return ::testing::AssertionSuccess();
+  }
+
+  // r94panel with `args` in `dir` on this display (`env`: further changes),
+  // then its window once it is the one that stays.
+  ::testing::AssertionResult StartPanel(const std::vector<std::string>& args,
+                                        const std::string& dir,
+                                        const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all = WindowEnv(x.display());
+    all.insert(all.end(), env.begin(), env.end());
+    if (!panel.Start(R94PANEL_BIN, args, dir, all))
+      return ::testing::AssertionFailure() << "r94panel did not start";
+    return WaitWindow();
+  }
+
+  // The window that stays; when there is none, whether r94panel ended.
+  ::testing::AssertionResult WaitWindow() {
+    window = xvfb::FindPanelWindow(x.display(), std::chrono::seconds(kStartS), each_try);
+    if (window != 0) return ::testing::AssertionSuccess();
+    int status = 0;
+    const bool ended = panel.WaitExit(Deadline(std::chrono::seconds(1)), &status);
+    return ::testing::AssertionFailure()
+           << "no panel window on " << x.display()
+           << (ended ? ", r94panel ended with status " + std::to_string(status)
+                     : ", r94panel still running")
+           << "\nr94panel:\n"
+           << panel.CollectedErr();
+  }
+
+  const std::string& display() const { return x.display(); }
+  std::string Id(::Window w) const { return std::to_string(w); }
+
+  bool Xdo(const std::vector<std::string>& args) {
+    return xvfb::Xdo(x.display(), args, std::chrono::seconds(kWaitS));
+  }
+  bool Focus(::Window w) { return Xdo({"windowfocus", "--sync", Id(w)}); }
+  bool Focus() { return Focus(window); }
+  // The window's pixels now.
+  bool Read(xvfb::Image* img) { return xvfb::Capture(x.display(), window, img); }
+
+  // F5 until SCR_<mode>.BMP appears complete in `dir` and `shows` holds for
+  // it; an old file of that name is removed first. The key may come in a
+  // pass before the one that takes in the frame or the key that changes the
+  // screen, so one press is not enough.
+  ::testing::AssertionResult CaptureUntil(
+      const TempDir& dir, uint8_t mode, CaptureFile* c,
+      const std::function<bool(const CaptureFile&)>& shows = nullptr,
+      const std::string& key = "F5") {
+    char name[16];
+    std::snprintf(name, sizeof name, "SCR_%02X.BMP", mode);
+    Deadline d = Seconds(kWaitS);
+    while (!d.Passed()) {
+      std::remove(dir.File(name).c_str());
+      if (!Xdo({"key", key})) return ::testing::AssertionFailure() << "xdotool failed";
+      // A file being written may be read short: wait for the whole of it.
+      const bool saved =
+          WaitFor(Seconds(2), [&] { return dir.Read(name, &c->bmp) && c->Complete(); });
+      if (!saved) continue;
+      if (!shows || shows(*c)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no " << name << " that shows it\nr94panel:\n"
+                                         << panel.CollectedErr();
+  }
+
+  // Whether the window shows the panel now, at `w` x `h`.
+  bool ShowsPanelAt(int w, int h) {
+    xvfb::Connection c(x.display());
+    XWindowAttributes a;
+    return c.get() && XGetWindowAttributes(c.get(), window, &a) && a.width == w && a.height == h &&
+           xvfb::ShowsPanel(c.get(), window);
+  }
+
+  xvfb::Server x;
+  Child panel;
+  ::Window window = 0;
+  // Runs before every look for the window (a stand-in window manager's Pump).
+  std::function<void()> each_try;
+};
+
+}  // namespace e2e
