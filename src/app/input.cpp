@@ -60,6 +60,12 @@ bool ChangesHeldKeys(const InputEvent& e) {
 
 }  // namespace
 
+void SendReleases() {
+  ReleaseHeldKeys();
+  // One message a pass: a full state and the four releases at most.
+  for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
+}
+
 int ApplyInput(const InputEvent* ev, int n, bool* closed) {
   for (int i = 0; i < n; ++i) {
     const InputEvent& e = ev[i];

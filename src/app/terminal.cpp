@@ -66,14 +66,6 @@ bool TakeWindowInput() {
   return !closed;
 }
 
-// The controller must never be left believing a key is held: on the way
-// out every held key is released and the releases sent (one message a
-// pass, so a few calls at most).
-void SendReleases() {
-  ReleaseHeldKeys();
-  for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
-}
-
 // The window system went away under the program (the X server ended): it
 // cannot draw any more, but the controller still learns that no key is
 // held, the link closes in order and the switch position is kept.
