@@ -1,7 +1,7 @@
 #include "ui/format.h"
 
 #include "link/records.h"
-#include "screens/group_tables.h"
+#include "ui/group_names.h"
 
 // [SECTION] Value texts
 
