@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+// Index of this file:
 // [SECTION] Constants and record access
 // [SECTION] Programs and views
 // [SECTION] Messages and the old LCD
@@ -15,7 +16,7 @@
 // [SECTION] Modes and the switch
 // [SECTION] Keys
 // [SECTION] Hand wheel
-// [SECTION] Time
+// [SECTION] Public: the calls of sim/controller.h (roles, views, panel, wheel, time)
 
 namespace {
 
@@ -410,7 +411,7 @@ struct Rows {
 
 Rows RowsOf(uint8_t mode) {
 #define R(t) \
-  Rows { t, static_cast<int>(sizeof t / sizeof t[0]) }
+  Rows { (t), static_cast<int>(sizeof(t) / sizeof((t)[0])) }
   switch (mode) {
     case 26: return R(kRowsB1);
     case 33: return R(kRowsB2);

@@ -40,7 +40,7 @@ constexpr Area kPlate{448, 181, 160, 136};
 
 // The single colour of an area, or -1 if it has several.
 int AreaColour(const Area& a) {
-  const int c = GetPixel(a.x, a.y);
+  const int c = static_cast<uint8_t>(GetPixel(a.x, a.y));
   for (int y = a.y; y < a.y + a.h; ++y)
     for (int x = a.x; x < a.x + a.w; ++x)
       if (GetPixel(x, y) != c) return -1;
