@@ -95,14 +95,22 @@ SimIoEvent Wait(void* ctx, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t
   return ev == SimIoEvent::Stop ? SimIoEvent::Idle : ev;
 }
 
+void Write(void* ctx, const uint8_t* data, size_t n) {
+  const SimIo& line = static_cast<Demo*>(ctx)->line;
+  line.write(line.ctx, data, n);
+}
+
+uint64_t Now(void* ctx) {
+  const SimIo& line = static_cast<Demo*>(ctx)->line;
+  return line.now_ms(line.ctx);
+}
+
 void Serve(Demo* d) {
-  SimIo io = d->line;
+  SimIo io;
   io.ctx = d;
   io.wait = Wait;
-  io.write = [](void* ctx, const uint8_t* data, size_t n) {
-    const SimIo& line = static_cast<Demo*>(ctx)->line;
-    line.write(line.ctx, data, n);
-  };
+  io.write = Write;
+  io.now_ms = Now;
   std::string failure;
   SimServe(io, &d->session, d->touring ? &d->tour : nullptr, true, &failure);
 }
