@@ -86,7 +86,7 @@ void ScrB5() {
 
   prm2s(PrmTblB5, kRecords);
   List(kListX, kListY, kListW, kVisible, PrmListB5, ValuesB5, kRows, row, &B5Pos,
-       DATA3.TLAC & kTlacSetting);
+       DATA3.TLAC & kTlacSet);
   ListWheel(cur.m);
   DispZBarGraph(0);
   Msg(35, cur.n);

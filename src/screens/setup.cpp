@@ -179,7 +179,7 @@ void MachineParameters() {
   prm2s(PrmTblP, kPrmTblPCount);
   // A number past the table selects nothing, as the rowless ones do.
   const uint8_t row = PrmRow(PrmTblP, kPrmTblPCount, DATA3.PARAMETR);
-  List(25, 63, 120, 9, PrmListP, PrmP, kPrmListPCount, row, &PPos, DATA3.TLAC & 0x01);
+  List(25, 63, 120, 9, PrmListP, PrmP, kPrmListPCount, row, &PPos, DATA3.TLAC & kTlacSet);
   HandWheel(HWPos[5].x, static_cast<uint8_t>(HWPos[5].y), 0);
   Msg(224, row);
 }
@@ -198,7 +198,7 @@ void DialledValue(const char* name, uint8_t dp, const char* unit) {
 void ScrC() {
   ScrBkgr();
   const uint8_t program = DATA3.PROGRAM;
-  const bool dialling = DATA3.TLAC & 0x01;
+  const bool dialling = DATA3.TLAC & kTlacSet;
   if (program == kParameters && DATA3.PARAMETR != 0) {
     MachineParameters();
     return;
@@ -212,9 +212,9 @@ void ScrC() {
     const uint8_t type = DATA3.TYP_PGM;
     const char badge[3] = {TypeLetter(type), static_cast<char>('0' + program), 0};
     PgmLabel(badge);
-    if (type & 0x01)
+    if (type & kTypLongitudinal)
       strcpy_(s, TxtC[1]);
-    else if ((DATA3.BITY & 0x02) && (type & 0x20))
+    else if ((DATA3.BITY & kBitySuccessive) && (type & kTypSuccessive))
       strcpy_(s, TxtC[3]);
     else
       strcpy_(s, TxtC[0]);
