@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "cycle_fixture.h"
+#include "layout.h"
 #include "messages/msg.h"
 #include "screens/screens.h"
 #include "ui/format.h"
@@ -166,6 +167,18 @@ TEST_F(Position, ParameterViewGoldenFrame) {
   Screen();
   EXPECT_EQ(B5Pos, 3);
   EXPECT_TRUE(frame::Golden("position_parameters"));
+}
+
+// Pictograms, the list and its wheel, by the layout's numbers.
+TEST_F(Position, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PARAMETR = 2;
+  DATA3.TLAC = 0x10;
+  lay::ExpectPlaces(Shot(ScrB5), {
+                                     lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x22\x23"),
+                                     lay::ListBox("list", 165, 15, 91, 12),
+                                     lay::Wheel("list wheel", 148, 16, 1),
+                                 });
+  lay::ExpectPlaces(Shot(ScrD5), {lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x24\x25")});
 }
 
 }  // namespace
