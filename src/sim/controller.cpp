@@ -37,9 +37,6 @@ constexpr int32_t kWheelIdleMs = 1000;        // multiplier off after this
 constexpr int kWheelBurst = 3;                // detents in a burst that engage the multiplier
 constexpr int32_t kXMin = 0, kXMax = 250000;  // absolute X travel (XOSX)
 
-constexpr uint8_t kTlacSet = 0x01, kTlacZ = 0x08, kTlacMulX = 0x10, kTlacMulZ = 0x20,
-                  kTlacOffs = 0x80;
-
 // Messages (ERROD).
 constexpr uint8_t kErrSwitchedOff = 1, kErrFrontScrew = 2, kErrBackScrew = 3, kErrLeftEnd = 22,
                   kErrRightEnd = 23, kErrLimit = 50;
@@ -191,7 +188,7 @@ void ShowMessages(SimController* c) {
   }
   const bool attention = c->move.active;
   if (attention != c->shownAttention) {
-    d.BITY = static_cast<uint8_t>(attention ? d.BITY | 1 : d.BITY & ~1);
+    d.BITY = static_cast<uint8_t>(attention ? d.BITY | kBityAttention : d.BITY & ~kBityAttention);
     c->shownAttention = attention;
   }
   char lcd[32];
@@ -572,7 +569,7 @@ void ShowSetup(SimController* c) {
   data3& d = S(c);
   const uint8_t p = d.PROGRAM;
   d.TYP_PGM = p <= 9 ? EE(c)[64 + p] : 0;
-  d.BITY = static_cast<uint8_t>(EE(c)[49] ? d.BITY | 2 : d.BITY & ~2);
+  d.BITY = static_cast<uint8_t>(EE(c)[49] ? d.BITY | kBitySuccessive : d.BITY & ~kBitySuccessive);
   int32_t var = 0;
   if (p == 21) var = (d.PARAMETR & 0x0F) ? c->wheelDia : c->wheelSpeed;
   if (p == 23) var = c->wheelWidth;
@@ -852,13 +849,14 @@ void StepStrokes(SimController* c, const SimPhase& p, int32_t ms, int32_t scaled
   SetZ(c, z);
   d.AUT_STAV = p.aut[toLeft ? 0 : 2];
   d.ZSTAV = toLeft ? 1 : 2;
-  d.UVRATE = p.steadyMarks ? (toLeft ? 0x80 : 0x10) : (toLeft ? 0x40 : 0x20);
+  d.UVRATE = p.steadyMarks ? (toLeft ? kUvrLeftDwell : kUvrRightDwell)
+                           : (toLeft ? kUvrLeftBlink : kUvrRightBlink);
   if (!reached) return;
 
   // At the reversal point: the infeed, the count, the dwell.
   d.AUT_STAV = p.aut[toLeft ? 1 : 3];
   d.ZSTAV = 3;
-  d.UVRATE = toLeft ? 0x80 : 0x10;
+  d.UVRATE = toLeft ? kUvrLeftDwell : kUvrRightDwell;
   const int32_t inc = toLeft ? p.incL : p.incR;
   if (p.kind == PhaseKind::Strokes) {
     const int32_t x = std::max(XRead(c) - inc, p.x);
@@ -1053,7 +1051,8 @@ void RunningViewKey(SimController* c, uint8_t key) {
       if (d.REZIM == 21 || d.REZIM == 6 || d.REZIM == 13) ResetAxis(c);
       break;
     case kKeyF3:
-      if (d.REZIM == 13 || (c->r.d6.ZPUVR == 1 && (d.UVRATE & 0x90))) ToggleSet(c);
+      if (d.REZIM == 13 || (c->r.d6.ZPUVR == 1 && (d.UVRATE & (kUvrLeftDwell | kUvrRightDwell))))
+        ToggleSet(c);
       break;
     default: break;
   }
@@ -1400,14 +1399,14 @@ void ControllerWheel(SimController* c, int detents) {
   } else if (m == 0 && (d.TLAC & kTlacSet)) {
     if (engaged) d.TLAC |= kTlacMulX;
     const int32_t delta = detents * 10 * (engaged ? 100 : 1);
-    uint8_t* ref = (d.TLAC & 0x40) ? d.VABS : d.XABS;
+    uint8_t* ref = (d.TLAC & kTlacVabs) ? d.VABS : d.XABS;
     Put3(ref, Get3(ref) - delta);  // the difference read-out grows with the wheel
   } else if (IsRunningView(m) && (d.TLAC & kTlacSet)) {
     if (m == 13) {
       const EditRow inc = kRowsKK[0];
       ChangeRow(c, inc, detents, 1);
-    } else if (d.UVRATE & 0x90) {
-      uint8_t* t = (d.UVRATE & 0x80) ? &d.TIMEUVL : &d.TIMEUVP;
+    } else if (d.UVRATE & (kUvrLeftDwell | kUvrRightDwell)) {
+      uint8_t* t = (d.UVRATE & kUvrLeftDwell) ? &d.TIMEUVL : &d.TIMEUVP;
       *t = static_cast<uint8_t>(Bounded(c, int64_t{*t} + detents, 0, 99));
     } else {
       Put3(c->r.d1.OFFS, Bounded(c, int64_t{Get3(c->r.d1.OFFS)} + detents, -999, 999));
