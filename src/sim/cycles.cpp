@@ -121,13 +121,14 @@ void StepStrokes(SimController* c, const SimPhase& p, int32_t ms, int32_t scaled
   SetZ(c, z);
   d.AUT_STAV = p.aut[toLeft ? 0 : 2];
   d.ZSTAV = toLeft ? 1 : 2;
-  d.UVRATE = p.steadyMarks ? (toLeft ? 0x80 : 0x10) : (toLeft ? 0x40 : 0x20);
+  d.UVRATE = p.steadyMarks ? (toLeft ? kUvrLeftDwell : kUvrRightDwell)
+                           : (toLeft ? kUvrLeftBlink : kUvrRightBlink);
   if (!reached) return;
 
   // At the reversal point: the infeed, the count, the dwell.
   d.AUT_STAV = p.aut[toLeft ? 1 : 3];
   d.ZSTAV = 3;
-  d.UVRATE = toLeft ? 0x80 : 0x10;
+  d.UVRATE = toLeft ? kUvrLeftDwell : kUvrRightDwell;
   const int32_t inc = toLeft ? p.incL : p.incR;
   if (p.kind == PhaseKind::Strokes) {
     const int32_t x = std::max(XRead(c) - inc, p.x);
@@ -332,7 +333,9 @@ void RunningViewKey(SimController* c, uint8_t key) {
       if (view.resetKey) ResetAxis(c);
       break;
     case kKeyF3:
-      if (view.incrementKey || (c->r.d6.ZPUVR == 1 && (d.UVRATE & 0x90))) ToggleSet(c);
+      if (view.incrementKey ||
+          (c->r.d6.ZPUVR == 1 && (d.UVRATE & (kUvrLeftDwell | kUvrRightDwell))))
+        ToggleSet(c);
       break;
     default: break;
   }
@@ -345,8 +348,8 @@ void RunningViewWheel(SimController* c, int detents, bool engaged) {
   if (!(d.TLAC & kTlacSet)) return AxisWheel(c, detents, engaged);
   if (ModeOf(d.REZIM).incrementKey) {
     ChangeKkIncrement(c, detents);
-  } else if (d.UVRATE & 0x90) {
-    uint8_t* t = (d.UVRATE & 0x80) ? &d.TIMEUVL : &d.TIMEUVP;
+  } else if (d.UVRATE & (kUvrLeftDwell | kUvrRightDwell)) {
+    uint8_t* t = (d.UVRATE & kUvrLeftDwell) ? &d.TIMEUVL : &d.TIMEUVP;
     *t = static_cast<uint8_t>(Bounded(c, int64_t{*t} + detents, 0, 99));
   } else {
     Put3(c->r.d1.OFFS, Bounded(c, int64_t{Get3(c->r.d1.OFFS)} + detents, -999, 999));

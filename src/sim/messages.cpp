@@ -84,7 +84,7 @@ void ShowMessages(SimController* c) {
   }
   const bool attention = c->move.active;
   if (attention != c->shownAttention) {
-    d.BITY = static_cast<uint8_t>(attention ? d.BITY | 1 : d.BITY & ~1);
+    d.BITY = static_cast<uint8_t>(attention ? d.BITY | kBityAttention : d.BITY & ~kBityAttention);
     c->shownAttention = attention;
   }
   char lcd[32];

@@ -22,9 +22,6 @@ constexpr uint8_t kModeManual = 0, kModeDressing = 1, kModeSetup = 3, kModeSetup
 
 // --- Status bits and messages ---------------------------------------------------
 
-constexpr uint8_t kTlacSet = 0x01, kTlacZ = 0x08, kTlacMulX = 0x10, kTlacMulZ = 0x20,
-                  kTlacOffs = 0x80;
-
 // Messages (ERROD).
 constexpr uint8_t kErrSwitchedOff = 1, kErrFrontScrew = 2, kErrBackScrew = 3, kErrLeftEnd = 22,
                   kErrRightEnd = 23, kErrLimit = 50;

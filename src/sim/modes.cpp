@@ -30,7 +30,7 @@ void ManualWheel(SimController* c, int detents, bool engaged) {
   if (!(d.TLAC & kTlacSet)) return AxisWheel(c, detents, engaged);
   if (engaged) d.TLAC |= kTlacMulX;
   const int32_t delta = detents * 10 * (engaged ? 100 : 1);
-  uint8_t* ref = (d.TLAC & 0x40) ? d.VABS : d.XABS;
+  uint8_t* ref = (d.TLAC & kTlacVabs) ? d.VABS : d.XABS;
   Put3(ref, Get3(ref) - delta);  // the difference read-out grows with the wheel
 }
 

@@ -97,7 +97,7 @@ void ShowSetup(SimController* c) {
   data3& d = S(c);
   const uint8_t p = d.PROGRAM;
   d.TYP_PGM = p <= 9 ? EE(c)[64 + p] : 0;
-  d.BITY = static_cast<uint8_t>(EE(c)[49] ? d.BITY | 2 : d.BITY & ~2);
+  d.BITY = static_cast<uint8_t>(EE(c)[49] ? d.BITY | kBitySuccessive : d.BITY & ~kBitySuccessive);
   int32_t var = 0;
   if (p == 21) var = (d.PARAMETR & 0x0F) ? c->wheelDia : c->wheelSpeed;
   if (p == 23) var = c->wheelWidth;
