@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/serial.h"
 
 namespace {
 
@@ -90,52 +90,22 @@ int WaitFds(SimPort* p, pollfd* dev, int timeout_ms) {
   return r;
 }
 
-bool ConfigureTty(int fd, std::string* error) {
-  termios t;
-  if (tcgetattr(fd, &t) != 0) {
-    *error = std::string("not a terminal: ") + std::strerror(errno);
-    return false;
-  }
-  cfmakeraw(&t);
-  t.c_cflag |= CS8 | PARENB | CREAD | CLOCAL;
-  t.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS | CMSPAR);
-  t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  cfsetispeed(&t, B115200);
-  cfsetospeed(&t, B115200);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    *error = std::string("cannot set the line: ") + std::strerror(errno);
-    return false;
-  }
-  tcflush(fd, TCIOFLUSH);
-  return true;
-}
-
+// The terminal's own open and set-up; the words are the simulator's.
 int OpenTty(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
-    return -1;
+  SerialError e;
+  const int fd = SerialOpenTty(path.c_str(), &e);
+  if (fd >= 0) return fd;
+  const std::string why = std::strerror(e.err);
+  switch (e.fault) {
+    case SerialFault::Open:
+    case SerialFault::Lock: *error = path + ": " + why; break;
+    case SerialFault::InUse: *error = path + ": in use by another program"; break;
+    case SerialFault::NotTty: *error = "not a terminal: " + why; break;
+    case SerialFault::Exclusive: *error = path + ": exclusive mode: " + why; break;
+    case SerialFault::ModemLines: *error = path + ": modem lines: " + why; break;
+    case SerialFault::LineSettings: *error = "cannot set the line: " + why; break;
   }
-  if (ioctl(fd, TIOCEXCL) != 0 && errno == EBUSY) {
-    *error = path + ": in use by another program";
-    close(fd);
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *error = path + (errno == EWOULDBLOCK ? ": in use by another program"
-                                          : std::string(": ") + std::strerror(errno));
-    close(fd);
-    return -1;
-  }
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  ioctl(fd, TIOCMBIC, &lines);  // no handshake lines; a pty answers ENOTTY
-  if (!ConfigureTty(fd, error)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return -1;
 }
 
 void Lose(SimPort* p) {
@@ -143,8 +113,7 @@ void Lose(SimPort* p) {
     p->linked = false;  // the master stays; the terminal may come back
     return;
   }
-  ioctl(p->fd, TIOCNXCL);
-  close(p->fd);
+  SerialClose(p->fd, false);  // gone: what it did not take is discarded
   p->fd = -1;
   p->retryAt = SimPortNowMs() + kReopenMs;
   if (!p->reported) std::fprintf(stderr, "r94sim: %s is gone; trying again\n", p->path.c_str());
@@ -201,10 +170,13 @@ void DropLink(const SimPort* p) {
   if (!p->link.empty()) unlink(p->link.c_str());
 }
 
-void CloseLine(SimPort* p) {
+// With `drain` the frames already written get a brief chance to leave.
+void CloseLine(SimPort* p, bool drain) {
   if (p->fd < 0) return;
-  if (!p->pty) ioctl(p->fd, TIOCNXCL);
-  close(p->fd);
+  if (p->pty)
+    close(p->fd);
+  else
+    SerialClose(p->fd, drain);
   p->fd = -1;
 }
 
@@ -225,7 +197,7 @@ SimPort* SimPortOpenDevice(const std::string& path, std::string* error) {
 void SimPortClose(SimPort* p) {
   if (!p) return;
   DropLink(p);
-  CloseLine(p);
+  CloseLine(p, true);
   if (p->wakeFd >= 0) close(p->wakeFd);
   delete p;
 }
@@ -251,7 +223,7 @@ bool SimPortSetLink(SimPort* p, const std::string& link, std::string* error) {
 void SimPortUnplug(SimPort* p) {
   if (p->unplugged) return;
   DropLink(p);
-  CloseLine(p);
+  CloseLine(p, false);
   p->unplugged = true;
 }
 
