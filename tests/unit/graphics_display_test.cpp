@@ -9,6 +9,7 @@
 
 #include "graphics/panel.h"
 #include "platform/display.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -78,20 +79,21 @@ TEST(Display, HeadlessOpensWithoutAWindowAndHasNoInput) {
   DisplayClose();
 }
 
-// The main loop waits without a limit for a wake-up; one that is lost is a
-// loop that never runs again. Each wait runs on a thread of its own, and a
+// Headless, the main loop waits on the built-in waiter (platform/wake.h),
+// without a limit for a wake-up: one that is lost is a loop that never runs
+// again. Each wait runs on a thread of its own, and a
 // wait still running at the deadline fails (and is then woken to end).
 class WaitOnAThread {
  public:
   WaitOnAThread() : done_(finished_.get_future()) {
     thread_ = std::thread([this] {
-      DisplayWaitEvents(-1);
+      WaitMainLoop(-1);
       finished_.set_value();
     });
   }
   ~WaitOnAThread() {
     while (done_.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-      DisplayWake();
+      WakeMainLoop();
     thread_.join();
   }
   bool Returns() { return done_.wait_for(std::chrono::seconds(30)) == std::future_status::ready; }
@@ -105,9 +107,10 @@ class WaitOnAThread {
 TEST(Display, WakeUpIsNeverLost) {
   DisplayConfigure(true, 0, false, "");
   ASSERT_EQ(DisplayOpen(PALETTE), 0);
+  ASSERT_FALSE(DisplayHasWindow());
   {
     // Before the wait: kept, so the wait returns.
-    DisplayWake();
+    WakeMainLoop();
     WaitOnAThread wait;
     EXPECT_TRUE(wait.Returns()) << "a wake-up before the wait was lost";
   }
@@ -115,19 +118,19 @@ TEST(Display, WakeUpIsNeverLost) {
     // From another thread while waiting, or just before: the race of the
     // wake-up with the start of the wait, many times.
     WaitOnAThread wait;
-    DisplayWake();
+    WakeMainLoop();
     ASSERT_TRUE(wait.Returns()) << "a wake-up during the wait was lost, round " << i;
   }
   {
     // One wake-up ends one wait: the next one waits out its limit (a lower
     // bound, which a loaded machine only lengthens).
-    DisplayWake();
+    WakeMainLoop();
     {
       WaitOnAThread first;
       ASSERT_TRUE(first.Returns());
     }
     const auto start = std::chrono::steady_clock::now();
-    DisplayWaitEvents(50);
+    WaitMainLoop(50);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(49))
         << "the wake-up ended two waits";
   }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/keys.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ using Codes = std::vector<uint16_t>;
 std::vector<Bytes> sent;
 void Capture(const uint8_t* b, size_t n) { sent.emplace_back(b, b + n); }
 
-InputEvent Down(InputKey k, uint8_t mods = 0, bool repeat = false) {
+InputEvent Down(Key k, uint8_t mods = 0, bool repeat = false) {
   return {InputKind::KeyDown, k, repeat, 0, mods};
 }
-InputEvent Up(InputKey k) { return {InputKind::KeyUp, k}; }
+InputEvent Up(Key k) { return {InputKind::KeyUp, k}; }
 InputEvent Text(char c, uint8_t mods = 0) {
-  return {InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(c), mods};
+  return {InputKind::Text, Key::Other, false, static_cast<uint8_t>(c), mods};
 }
 InputEvent FocusLost() { return {InputKind::FocusLost}; }
 InputEvent Quit() { return {InputKind::Quit}; }
@@ -98,57 +98,57 @@ TEST_F(InputTest, EveryKeyGivesItsBiosCodeAndItsAction) {
     Codes codes;
     KeyAction action;
   } cases[] = {
-      {"F5", Down(InputKey::F5), {0, 0x3F}, A::Capture},
-      {"Shift+F5", Down(InputKey::F5, kShift), {0, 0x58}, A::None},
-      {"Ctrl+F5", Down(InputKey::F5, kCtrl), {0, 0x62}, A::None},
-      {"Alt+F5", Down(InputKey::F5, kAlt), {0, 0x6C}, A::None},
-      {"right Alt+F5", Down(InputKey::F5, kInputAltGr), {0, 0x6C}, A::None},
-      {"Alt before Ctrl and Shift", Down(InputKey::F5, kAlt | kCtrl | kShift), {0, 0x6C}, A::None},
-      {"Ctrl before Shift", Down(InputKey::F5, kCtrl | kShift), {0, 0x62}, A::None},
-      {"F6", Down(InputKey::F6), {0, 0x40}, A::None},
-      {"F7", Down(InputKey::F7), {0, 0x41}, A::None},
-      {"Shift+F7", Down(InputKey::F7, kShift), {0, 0x5A}, A::None},
-      {"F8", Down(InputKey::F8), {0, 0x42}, A::None},
-      {"Ctrl+F8", Down(InputKey::F8, kCtrl), {0, 0x65}, A::None},
-      {"F9", Down(InputKey::F9), {0, 0x43}, A::None},
-      {"Alt+F9", Down(InputKey::F9, kAlt), {0, 0x70}, A::None},
-      {"F10", Down(InputKey::F10), {0, 0x44}, A::None},
-      {"Alt+F10", Down(InputKey::F10, kAlt), {0, 0x71}, A::None},
-      {"F11", Down(InputKey::F11), {0, 0x85}, A::None},
-      {"F12", Down(InputKey::F12), {0, 0x86}, A::None},
-      {"Ctrl+F12", Down(InputKey::F12, kCtrl), {0, 0x8A}, A::None},
-      {"Left", Down(InputKey::Left), {0, 0x4B}, A::SwitchLeft},
-      {"Shift+Left", Down(InputKey::Left, kShift), {0, 0x4B}, A::SwitchLeft},
-      {"Ctrl+Left", Down(InputKey::Left, kCtrl), {0, 0x73}, A::None},
-      {"Alt+Left", Down(InputKey::Left, kAlt), {0, 0x9B}, A::None},
-      {"Right", Down(InputKey::Right), {0, 0x4D}, A::SwitchRight},
-      {"Shift+Right", Down(InputKey::Right, kShift), {0, 0x4D}, A::SwitchRight},
-      {"Ctrl+Right", Down(InputKey::Right, kCtrl), {0, 0x74}, A::None},
-      {"Alt+Right", Down(InputKey::Right, kAlt), {0, 0x9D}, A::None},
-      {"auto-repeat repeats the code", Down(InputKey::Right, 0, true), {0, 0x4D}, A::SwitchRight},
-      {"Up", Down(InputKey::Up), {0, 0x48}, A::None},
-      {"Down", Down(InputKey::Down), {0, 0x50}, A::None},
-      {"Ctrl+Down", Down(InputKey::Down, kCtrl), {0, 0x91}, A::None},
-      {"Home", Down(InputKey::Home), {0, 0x47}, A::None},
-      {"End", Down(InputKey::End), {0, 0x4F}, A::None},
-      {"PageUp", Down(InputKey::PageUp), {0, 0x49}, A::None},
-      {"PageDown", Down(InputKey::PageDown), {0, 0x51}, A::None},
-      {"Ctrl+PageDown", Down(InputKey::PageDown, kCtrl), {0, 0x76}, A::None},
-      {"Insert", Down(InputKey::Insert), {0, 0x52}, A::None},
-      {"Delete", Down(InputKey::Delete), {0, 0x53}, A::None},
-      {"Alt+Delete", Down(InputKey::Delete, kAlt), {0, 0xA3}, A::None},
-      {"Escape", Down(InputKey::Escape), {27}, A::Quit},
-      {"Shift+Esc", Down(InputKey::Escape, kShift), {27}, A::Quit},
-      {"Ctrl+Esc", Down(InputKey::Escape, kCtrl), {27}, A::Quit},
-      {"Alt+Esc is no Esc", Down(InputKey::Escape, kAlt), {0, 0x01}, A::None},
-      {"Enter", Down(InputKey::Enter), {13}, A::None},
-      {"Ctrl+Enter", Down(InputKey::Enter, kCtrl), {10}, A::None},
-      {"Backspace", Down(InputKey::Backspace), {8}, A::None},
-      {"Ctrl+Backspace", Down(InputKey::Backspace, kCtrl), {0x7F}, A::None},
-      {"Tab", Down(InputKey::Tab), {9}, A::None},
-      {"Shift+Tab", Down(InputKey::Tab, kShift), {0, 0x0F}, A::None},
-      {"a character key's press gives nothing", Down(InputKey::Other, kShift), {}, A::None},
-      {"a release gives nothing", Up(InputKey::Right), {}, A::None},
+      {"F5", Down(Key::F5), {0, 0x3F}, A::Capture},
+      {"Shift+F5", Down(Key::F5, kShift), {0, 0x58}, A::None},
+      {"Ctrl+F5", Down(Key::F5, kCtrl), {0, 0x62}, A::None},
+      {"Alt+F5", Down(Key::F5, kAlt), {0, 0x6C}, A::None},
+      {"right Alt+F5", Down(Key::F5, kInputAltGr), {0, 0x6C}, A::None},
+      {"Alt before Ctrl and Shift", Down(Key::F5, kAlt | kCtrl | kShift), {0, 0x6C}, A::None},
+      {"Ctrl before Shift", Down(Key::F5, kCtrl | kShift), {0, 0x62}, A::None},
+      {"F6", Down(Key::F6), {0, 0x40}, A::None},
+      {"F7", Down(Key::F7), {0, 0x41}, A::None},
+      {"Shift+F7", Down(Key::F7, kShift), {0, 0x5A}, A::None},
+      {"F8", Down(Key::F8), {0, 0x42}, A::None},
+      {"Ctrl+F8", Down(Key::F8, kCtrl), {0, 0x65}, A::None},
+      {"F9", Down(Key::F9), {0, 0x43}, A::None},
+      {"Alt+F9", Down(Key::F9, kAlt), {0, 0x70}, A::None},
+      {"F10", Down(Key::F10), {0, 0x44}, A::None},
+      {"Alt+F10", Down(Key::F10, kAlt), {0, 0x71}, A::None},
+      {"F11", Down(Key::F11), {0, 0x85}, A::None},
+      {"F12", Down(Key::F12), {0, 0x86}, A::None},
+      {"Ctrl+F12", Down(Key::F12, kCtrl), {0, 0x8A}, A::None},
+      {"Left", Down(Key::Left), {0, 0x4B}, A::SwitchLeft},
+      {"Shift+Left", Down(Key::Left, kShift), {0, 0x4B}, A::SwitchLeft},
+      {"Ctrl+Left", Down(Key::Left, kCtrl), {0, 0x73}, A::None},
+      {"Alt+Left", Down(Key::Left, kAlt), {0, 0x9B}, A::None},
+      {"Right", Down(Key::Right), {0, 0x4D}, A::SwitchRight},
+      {"Shift+Right", Down(Key::Right, kShift), {0, 0x4D}, A::SwitchRight},
+      {"Ctrl+Right", Down(Key::Right, kCtrl), {0, 0x74}, A::None},
+      {"Alt+Right", Down(Key::Right, kAlt), {0, 0x9D}, A::None},
+      {"auto-repeat repeats the code", Down(Key::Right, 0, true), {0, 0x4D}, A::SwitchRight},
+      {"Up", Down(Key::Up), {0, 0x48}, A::None},
+      {"Down", Down(Key::Down), {0, 0x50}, A::None},
+      {"Ctrl+Down", Down(Key::Down, kCtrl), {0, 0x91}, A::None},
+      {"Home", Down(Key::Home), {0, 0x47}, A::None},
+      {"End", Down(Key::End), {0, 0x4F}, A::None},
+      {"PageUp", Down(Key::PageUp), {0, 0x49}, A::None},
+      {"PageDown", Down(Key::PageDown), {0, 0x51}, A::None},
+      {"Ctrl+PageDown", Down(Key::PageDown, kCtrl), {0, 0x76}, A::None},
+      {"Insert", Down(Key::Insert), {0, 0x52}, A::None},
+      {"Delete", Down(Key::Delete), {0, 0x53}, A::None},
+      {"Alt+Delete", Down(Key::Delete, kAlt), {0, 0xA3}, A::None},
+      {"Escape", Down(Key::Escape), {27}, A::Quit},
+      {"Shift+Esc", Down(Key::Escape, kShift), {27}, A::Quit},
+      {"Ctrl+Esc", Down(Key::Escape, kCtrl), {27}, A::Quit},
+      {"Alt+Esc is no Esc", Down(Key::Escape, kAlt), {0, 0x01}, A::None},
+      {"Enter", Down(Key::Enter), {13}, A::None},
+      {"Ctrl+Enter", Down(Key::Enter, kCtrl), {10}, A::None},
+      {"Backspace", Down(Key::Backspace), {8}, A::None},
+      {"Ctrl+Backspace", Down(Key::Backspace, kCtrl), {0x7F}, A::None},
+      {"Tab", Down(Key::Tab), {9}, A::None},
+      {"Shift+Tab", Down(Key::Tab, kShift), {0, 0x0F}, A::None},
+      {"a character key's press gives nothing", Down(Key::Other, kShift), {}, A::None},
+      {"a release gives nothing", Up(Key::Right), {}, A::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,9 +172,7 @@ TEST_F(InputTest, CharactersComeOnceFromTheirText) {
     std::vector<InputEvent> ev;
     Codes codes;
   } cases[] = {
-      {"M",
-       {Down(InputKey::Other, kInputShift), Text('M', kInputShift), Up(InputKey::Other)},
-       {'M'}},
+      {"M", {Down(Key::Other, kInputShift), Text('M', kInputShift), Up(Key::Other)}, {'M'}},
       {"K", {Text('K', kInputShift)}, {'K'}},
       {"?", {Text('?', kInputShift)}, {'?'}},
       {"m", {Text('m')}, {'m'}},
@@ -194,7 +192,7 @@ TEST_F(InputTest, CharactersComeOnceFromTheirText) {
 }
 
 TEST_F(InputTest, FunctionKeysWithAnyModifierOnlySetTheirHeldFlags) {
-  const InputKey keys[] = {InputKey::F1, InputKey::F2, InputKey::F3, InputKey::F4};
+  const Key keys[] = {Key::F1, Key::F2, Key::F3, Key::F4};
   int16_t* const flags[] = {&Fn1, &Fn2, &Fn3, &Fn4};
   const uint8_t mods[] = {0,         kInputShift, kInputCtrl,
                           kInputAlt, kInputAltGr, kInputShift | kInputCtrl | kInputAlt};
@@ -222,23 +220,22 @@ TEST_F(InputTest, EveryHeldKeyChangeIsReportedInOrder) {
     std::vector<InputEvent> ev;
     std::string messages;
   } cases[] = {
-      {"a tap", {Down(InputKey::F1), Up(InputKey::F1)}, "6C00 4C00 "},
+      {"a tap", {Down(Key::F1), Up(Key::F1)}, "6C00 4C00 "},
       {"auto-repeat sends nothing more",
-       {Down(InputKey::F2), Down(InputKey::F2, 0, true), Down(InputKey::F2, 0, true),
-        Up(InputKey::F2)},
+       {Down(Key::F2), Down(Key::F2, 0, true), Down(Key::F2, 0, true), Up(Key::F2)},
        "6C03 4C03 "},
       {"two keys released in press order",
-       {Down(InputKey::F1), Down(InputKey::F2), Up(InputKey::F1), Up(InputKey::F2)},
+       {Down(Key::F1), Down(Key::F2), Up(Key::F1), Up(Key::F2)},
        "6C00 6C03 4C00 4C03 "},
       {"two keys released in the other order",
-       {Down(InputKey::F1), Down(InputKey::F2), Up(InputKey::F2), Up(InputKey::F1)},
+       {Down(Key::F1), Down(Key::F2), Up(Key::F2), Up(Key::F1)},
        "6C00 6C03 4C03 4C00 "},
-      {"a release without its press", {Up(InputKey::F3)}, ""},
+      {"a release without its press", {Up(Key::F3)}, ""},
       {"focus lost releases every held key",
-       {Down(InputKey::F2), Down(InputKey::F3), FocusLost(), Up(InputKey::F2)},
+       {Down(Key::F2), Down(Key::F3), FocusLost(), Up(Key::F2)},
        "6C03 6C02 4C03 4C02 "},
       {"F4 under F3 is the local toggle",
-       {Down(InputKey::F3), Down(InputKey::F4), Up(InputKey::F4), Up(InputKey::F3)},
+       {Down(Key::F3), Down(Key::F4), Up(Key::F4), Up(Key::F3)},
        "6C02 4C02 "},
   };
   for (const auto& c : cases) {
@@ -249,9 +246,9 @@ TEST_F(InputTest, EveryHeldKeyChangeIsReportedInOrder) {
 }
 
 TEST_F(InputTest, F4UnderF3TogglesTheOverlayOncePerPress) {
-  Run({Down(InputKey::F3), Down(InputKey::F4), Down(InputKey::F4, 0, true), Up(InputKey::F4)});
+  Run({Down(Key::F3), Down(Key::F4), Down(Key::F4, 0, true), Up(Key::F4)});
   EXPECT_EQ(LCDOn, 1);
-  Run({Down(InputKey::F4), Up(InputKey::F4), Up(InputKey::F3)});
+  Run({Down(Key::F4), Up(Key::F4), Up(Key::F3)});
   EXPECT_EQ(LCDOn, 0);
   EXPECT_EQ(Show(sent), "6C02 4C02 ");
 }
@@ -259,7 +256,7 @@ TEST_F(InputTest, F4UnderF3TogglesTheOverlayOncePerPress) {
 // Keys behind a held-key change that must wait wait with it: nothing is
 // taken out of order.
 TEST_F(InputTest, KeysBehindAWaitingChangeKeepTheirPlace) {
-  const InputEvent ev[] = {Down(InputKey::F1), Up(InputKey::F1), Text('M', kInputShift)};
+  const InputEvent ev[] = {Down(Key::F1), Up(Key::F1), Text('M', kInputShift)};
   bool closed = false;
   EXPECT_EQ(ApplyInput(ev, 3, &closed), 1);
   EXPECT_FALSE(KeyWaiting());
@@ -272,7 +269,7 @@ TEST_F(InputTest, KeysBehindAWaitingChangeKeepTheirPlace) {
 // Esc, SIGTERM or the window closed with keys held: every release reaches
 // the wire before the link closes, also behind a full state that is due.
 TEST_F(InputTest, ShutdownSendsTheReleaseOfEveryHeldKey) {
-  Run({Down(InputKey::F4), Down(InputKey::F1), Down(InputKey::F2), Down(InputKey::F3)});
+  Run({Down(Key::F4), Down(Key::F1), Down(Key::F2), Down(Key::F3)});
   ASSERT_EQ(Fn1 & Fn2 & Fn3 & Fn4, 1);
   sent.clear();
   Prep = 5;  // the switch moved in the last pass: a full state first
@@ -293,9 +290,8 @@ TEST_F(InputTest, ShutdownSendsTheReleaseOfEveryHeldKey) {
 
 TEST_F(InputTest, ClosingTheWindowReleasesTheKeysAndStopsThere) {
   bool closed = false;
-  const auto msgs = Run(
-      {Down(InputKey::F1), Down(InputKey::F4), Quit(), Down(InputKey::F2), Down(InputKey::Right)},
-      &closed);
+  const auto msgs =
+      Run({Down(Key::F1), Down(Key::F4), Quit(), Down(Key::F2), Down(Key::Right)}, &closed);
   EXPECT_TRUE(closed);
   EXPECT_EQ(Show(msgs), "6C00 6C01 4C00 4C01 ");
   EXPECT_EQ(Fn2, 0);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 
 // Which code each key gives and what it does: one table in input_test,
 // through the window's events.
