@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "fleet/options.h"
+
 struct CliOptions {
   int port = 1;             // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
   std::string device;       // --device PATH overrides the port
@@ -13,6 +15,7 @@ struct CliOptions {
   bool tour = false;        // --tour (with --demo)
   bool help = false;        // --help
   bool version = false;     // --version
+  FleetOptions fleet;       // --mqtt*, --http*: network publishing (fleet/options.h)
 };
 
 enum class CliResult { Run, Exit0, BadParameter, BadOption };

@@ -15,6 +15,7 @@
 #include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
+#include "fleet/fleet.h"
 #include "graphics/panel.h"
 #include "link/com.h"
 #include "link/records.h"
@@ -79,6 +80,7 @@ void SendReleases() {
 // held, the link closes in order and the switch position is kept.
 void EndWithoutDisplay() {
   SendReleases();
+  FleetStop();
   CloseKbd();
   CloseCOM();
   DemoStop();
@@ -138,6 +140,10 @@ int RunTerminal(int argc, char** argv) {
       return 0;
     case CliResult::Run: break;
   }
+  if (!FleetConfigure(opt.fleet, &error)) {
+    std::fprintf(stderr, "r94panel: %s\n", error.c_str());
+    return 2;
+  }
 
   // Before any thread exists (the window layer's or the link's), so that
   // every thread inherits the blocked SIGINT and SIGTERM.
@@ -168,12 +174,15 @@ int RunTerminal(int argc, char** argv) {
   }
   InitKbd();
   InitScr();
+  static_assert(kCaptureW == kFleetPictureW && kCaptureH == kFleetPictureH);
+  FleetStart(CaptureIndices);
 
   for (;;) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
     RecvSts(LEN);
     Screen();
+    FleetPass(Fn1, Fn2, Fn3, Fn4, Prep);
     // The window's close button, SIGINT and SIGTERM end the program
     // exactly as Esc does.
     if (!TakeWindowInput()) break;
@@ -184,6 +193,7 @@ int RunTerminal(int argc, char** argv) {
   }
 
   SendReleases();
+  FleetStop();
   CloseKbd();
   CloseCOM();
   SetMainLoopWaiter(nullptr);
