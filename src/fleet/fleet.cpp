@@ -80,8 +80,10 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
     h.view = v;
     h.view_waiting = true;
   }
+  // Until the first frame the line shows the link lost (the watchdog starts
+  // run out); that is the state "waiting", not an event.
   const LineState line = LineOf(v);
-  if (!(line == h.line)) {
+  if (v.frames && !(line == h.line)) {
     // A full list keeps the newest: the oldest change is the one dropped.
     if (h.waiting_count == kEventRing) {
       std::memmove(h.waiting, h.waiting + 1, sizeof h.waiting[0] * (kEventRing - 1));

@@ -84,7 +84,8 @@ std::string Reason(int rc) {
 }
 
 // One line per reason: a broker that stays away is reported once.
-void Report(const std::string& reason) {
+void Report(std::string reason) {
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
   if (reason == g->reported) return;
   g->reported = reason;
   std::fprintf(stderr, "r94panel: mqtt: %s: %s; trying again\n", Where().c_str(), reason.c_str());
