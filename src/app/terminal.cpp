@@ -80,11 +80,11 @@ void SendReleases() {
 // held, the link closes in order and the switch position is kept.
 void EndWithoutDisplay() {
   SendReleases();
-  FleetStop();
   CloseKbd();
   CloseCOM();
   DemoStop();
   SaveCfg();
+  FleetStop();
 }
 
 //-----------------------------------------------------------------------------
@@ -193,12 +193,13 @@ int RunTerminal(int argc, char** argv) {
   }
 
   SendReleases();
-  FleetStop();
   CloseKbd();
   CloseCOM();
   SetMainLoopWaiter(nullptr);
   DemoStop();
   CloseGraph();
   SaveCfg();
+  // Last: saying goodbye to a broker may wait for a slow name lookup.
+  FleetStop();
   return 0;
 }

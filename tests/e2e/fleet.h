@@ -193,6 +193,10 @@ struct Response {
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string raw;
+  std::string Header(const std::string& lower_name) const {
+    const auto it = headers.find(lower_name);
+    return it == headers.end() ? "" : it->second;
+  }
 };
 
 // A connected socket to addr:port, or -1.
