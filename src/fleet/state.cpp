@@ -94,9 +94,10 @@ json StateJson(const MachineView& v, const LineEvent* events, size_t n) {
   const int32_t x = (d.HYDR & 0x01) ? v.x_held : ldt(d.XOSA);
   const bool vabs = d.TLAC & 0x40;
   const int32_t a = ldt(d.XOSX) - ldt(vabs ? d.VABS : d.XABS);
+  constexpr const char* kKeyNames[] = {"F1", "F2", "F3", "F4"};
   json keys = json::array();
   for (int k = 0; k < 4; ++k)
-    if (v.keys & (1 << k)) keys.push_back("F" + std::to_string(k + 1));
+    if (v.keys & (1 << k)) keys.push_back(kKeyNames[k]);
   const bool error = d.ERROD >= 1 && d.ERROD < kWarnFirst;
   const bool warning = d.ERROD >= kWarnFirst;
   json recent = json::array();
