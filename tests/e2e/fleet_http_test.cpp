@@ -175,6 +175,7 @@ bool Chromium(const TempDir& dir, const std::string& url, const std::string& mod
                                    "--disable-background-networking",
                                    "--disable-component-update",
                                    "--disable-sync",
+                                   "--disable-dev-shm-usage",
                                    "--user-data-dir=" + dir.File("chromium-" + mode.substr(2, 4)),
                                    "--force-device-scale-factor=1",
                                    "--hide-scrollbars",
