@@ -9,14 +9,12 @@ find_package(nlohmann_json 3 REQUIRED)
 file(GLOB R94_FLEET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(r94fleet PUBLIC r94core PkgConfig::MOSQUITTO PkgConfig::MICROHTTPD
-  PNG::PNG nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(r94fleet PUBLIC r94core r94platform PkgConfig::MOSQUITTO
+  PkgConfig::MICROHTTPD PNG::PNG nlohmann_json::nlohmann_json Threads::Threads)
 
-# The main loop (in the application) calls it; it calls the core.
-target_link_libraries(r94panel PRIVATE r94fleet)
-if(TARGET r94_unit)
-  target_link_libraries(r94_unit PRIVATE r94fleet)
-endif()
+# A layer beside the simulator, above the core and the platform: the main
+# loop (the application) hands it the snapshot.
+target_link_libraries(r94app PUBLIC r94fleet)
 # The end-to-end tests read the state documents and decode the pictures;
 # they start Debian's broker, its clients and Chromium.
 if(TARGET r94_e2e)
@@ -29,5 +27,5 @@ if(TARGET r94_e2e)
     R94_CHROMIUM_BIN="${R94_CHROMIUM}")
 endif()
 if(TARGET bench_fleet)
-  target_link_libraries(bench_fleet PRIVATE r94fleet)
+  target_link_libraries(bench_fleet PRIVATE r94app)
 endif()

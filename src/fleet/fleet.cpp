@@ -1,8 +1,5 @@
 #include "fleet/fleet.h"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
 
 #include "fleet/board.h"
@@ -10,6 +7,7 @@
 #include "fleet/mqtt.h"
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/net.h"
 #include "screens/axes.h"
 
 namespace {
@@ -45,18 +43,10 @@ MachineView Observe(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
   return v;
 }
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 bool FleetConfigure(const FleetOptions& options, std::string* error) {
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
-  configured = ResolveFleet(options, host, &config, error);
+  configured = ResolveFleet(options, HostName(), &config, error);
   return configured;
 }
 
@@ -89,7 +79,7 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
       std::memmove(h.waiting, h.waiting + 1, sizeof h.waiting[0] * (kEventRing - 1));
       --h.waiting_count;
     }
-    h.waiting[h.waiting_count++] = {line, h.line, v.status.REZIM, NowMs()};
+    h.waiting[h.waiting_count++] = {line, h.line, v.status.REZIM, UnixTimeMs()};
     h.line = line;
   }
   if (capture) {

@@ -20,7 +20,6 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +30,7 @@
 #include "fleet/page.h"
 #include "fleet/png.h"
 #include "graphics/panel.h"
+#include "platform/net.h"
 
 namespace {
 
@@ -83,12 +83,6 @@ MHD_Result Text(MHD_Connection* c, unsigned status, const char* text) {
   return Send(c, status, text, "text/plain; charset=utf-8");
 }
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 //-----------------------------------------------------------------------------
 // [SECTION] The three resources
 //-----------------------------------------------------------------------------
@@ -102,7 +96,7 @@ bool Ready() {
 MHD_Result State(MHD_Connection* c) {
   BoardCopy b;
   ReadBoard(*g->board, &b);
-  return Send(c, MHD_HTTP_OK, StateDocument(b.view, b.recent, b.recent_count, NowMs()),
+  return Send(c, MHD_HTTP_OK, StateDocument(b.view, b.recent, b.recent_count, UnixTimeMs()),
               "application/json");
 }
 
@@ -183,7 +177,7 @@ bool HttpStart(const FleetConfig& config, Board* board) {
   g = new Server;
   g->cfg = config;
   g->board = board;
-  g->boot = std::to_string(NowMs());
+  g->boot = std::to_string(UnixTimeMs());
   sockaddr_storage addr{};
   const HttpTarget& t = config.http;
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;

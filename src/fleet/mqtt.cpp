@@ -12,10 +12,8 @@
 #include "fleet/mqtt.h"
 
 #include <mosquitto.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,18 +22,17 @@
 #include <string>
 #include <thread>
 
-using Clock = StatePacer::Clock;
-using std::chrono::milliseconds;
+#include "platform/net.h"
 
 //-----------------------------------------------------------------------------
 // [SECTION] Pacing of the state
 //-----------------------------------------------------------------------------
 
-bool StatePacer::Due(Clock::time_point now, bool changed, Clock::time_point* wake) const {
+bool StatePacer::Due(int64_t now_ms, bool changed, int64_t* wake_ms) const {
   if (!sent_) return true;
-  const Clock::time_point soonest = last_ + kMinGap, latest = last_ + kMaxGap;
-  if (now >= latest || (changed && now >= soonest)) return true;
-  *wake = changed ? soonest : latest;
+  const int64_t soonest = last_ms_ + kMinGapMs, latest = last_ms_ + kMaxGapMs;
+  if (now_ms >= latest || (changed && now_ms >= soonest)) return true;
+  *wake_ms = changed ? soonest : latest;
   return false;
 }
 
@@ -46,9 +43,9 @@ namespace {
 //-----------------------------------------------------------------------------
 
 constexpr int kKeepaliveS = 15;
-constexpr milliseconds kFirstRetry{500}, kLastRetry{30000};
-constexpr milliseconds kMiscEvery{1000};  // keepalive pings and time-outs
-constexpr milliseconds kStopFlush{500};
+constexpr int64_t kFirstRetryMs = 500, kLastRetryMs = 30000;
+constexpr int64_t kMiscEveryMs = 1000;  // keepalive pings and time-outs
+constexpr int64_t kStopFlushMs = 500;
 constexpr size_t kUnsentMax = 256;
 
 struct Session {
@@ -66,8 +63,8 @@ struct Session {
   bool was_up = false;     // the socket that just closed had a session
   std::string refusal;     // the broker's answer to the last CONNECT, if it refused
   std::string reported;    // the reason last printed; empty while up
-  milliseconds backoff = kFirstRetry;
-  Clock::time_point retry_at{};
+  int64_t backoff_ms = kFirstRetryMs;
+  int64_t retry_at_ms = 0;
   uint64_t events_seen = 0;
   std::deque<LineEvent> unsent;
   std::string last_state;
@@ -103,7 +100,7 @@ void OnConnect(mosquitto*, void*, int rc) {
     return;
   }
   g->up = true;
-  g->backoff = kFirstRetry;
+  g->backoff_ms = kFirstRetryMs;
   g->refusal.clear();
   if (!g->reported.empty() || g->first) {
     std::fprintf(stderr, "r94panel: mqtt: connected to %s, topics %s/...\n", Where().c_str(),
@@ -155,7 +152,13 @@ bool Setup() {
 // [SECTION] The thread: network loop, reconnection, publishing
 //-----------------------------------------------------------------------------
 
-void Attempt(Clock::time_point now) {
+// The next attempt after the pause, which doubles up to its limit.
+void Later(int64_t now) {
+  g->retry_at_ms = now + g->backoff_ms;
+  g->backoff_ms = std::min(g->backoff_ms * 2, kLastRetryMs);
+}
+
+void Attempt(int64_t now) {
   g->refusal.clear();
   g->was_up = false;
   const FleetConfig& c = g->cfg;
@@ -165,27 +168,25 @@ void Attempt(Clock::time_point now) {
   g->attempted = true;
   if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(g->m) >= 0) return;
   Report(rc == MOSQ_ERR_SUCCESS ? "no connection" : Reason(rc));
-  g->retry_at = now + g->backoff;
-  g->backoff = std::min(g->backoff * 2, kLastRetry);
+  Later(now);
 }
 
 // The socket closed under the loop: a session that ends is tried again at
 // once (a broker restarting is back in a moment), a failed attempt after
 // the pause.
-void Closed(Clock::time_point now) {
+void Closed(int64_t now) {
   if (g->was_up) {
-    g->retry_at = now;
+    g->retry_at_ms = now;
     g->reported.clear();
     g->was_up = false;
     return;
   }
   Report(g->refusal.empty() ? "connection closed" : g->refusal);
-  g->retry_at = now + g->backoff;
-  g->backoff = std::min(g->backoff * 2, kLastRetry);
+  Later(now);
 }
 
 // New events from the board, and the state when it is due.
-void Publishing(Clock::time_point now, Clock::time_point* wake) {
+void Publishing(int64_t now, int64_t* wake) {
   BoardCopy b;
   std::vector<LineEvent> fresh;
   ReadBoard(*g->board, &b, g->events_seen, &fresh);
@@ -205,46 +206,34 @@ void Publishing(Clock::time_point now, Clock::time_point* wake) {
   nlohmann::json doc = StateJson(b.view, b.recent, b.recent_count);
   const std::string body = doc.dump();
   if (!g->pacer.Due(now, body != g->last_state, wake)) return;
-  doc["time"] = IsoTime(
-      std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count());
+  doc["time"] = IsoTime(UnixTimeMs());
   Publish("state", doc.dump(), 0, true);
   g->last_state = body;
   g->pacer.Sent(now);
 }
 
-int MsUntil(Clock::time_point now, Clock::time_point t) {
-  if (t <= now) return 0;
-  return static_cast<int>(std::chrono::duration_cast<milliseconds>(t - now).count()) + 1;
-}
+int MsUntil(int64_t now, int64_t t) { return t <= now ? 0 : static_cast<int>(t - now); }
 
 void Run() {
-  Clock::time_point next_misc = Clock::now();
+  int64_t next_misc = MonotonicMs();
   while (!g->stop.load()) {
-    Clock::time_point now = Clock::now();
-    if (mosquitto_socket(g->m) < 0 && now >= g->retry_at) Attempt(now);
+    int64_t now = MonotonicMs();
+    if (mosquitto_socket(g->m) < 0 && now >= g->retry_at_ms) Attempt(now);
     const int sock = mosquitto_socket(g->m);
 
-    Clock::time_point wake = now + kMiscEvery;
-    if (sock < 0) wake = g->retry_at;
+    int64_t wake = sock < 0 ? g->retry_at_ms : now + kMiscEveryMs;
     Publishing(now, &wake);
-    if (sock >= 0 && next_misc < wake) wake = next_misc;
+    if (sock >= 0) wake = std::min(wake, next_misc);
 
-    pollfd fds[2] = {{g->wake_fd, POLLIN, 0}, {sock, POLLIN, 0}};
-    if (sock >= 0 && mosquitto_want_write(g->m)) fds[1].events |= POLLOUT;
-    ::poll(fds, sock >= 0 ? 2 : 1, MsUntil(now, wake));
-    if (fds[0].revents & POLLIN) {
-      uint64_t n;
-      if (::read(g->wake_fd, &n, sizeof n) < 0) {
-      }  // nothing to do: the board is read below either way
-    }
+    const NetReady r =
+        NetWait(g->wake_fd, sock, sock >= 0 && mosquitto_want_write(g->m), MsUntil(now, wake));
     if (sock < 0) continue;
-    if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) mosquitto_loop_read(g->m, 1);
-    if (mosquitto_socket(g->m) >= 0 && (fds[1].revents & POLLOUT)) mosquitto_loop_write(g->m, 1);
-    now = Clock::now();
+    if (r.readable) mosquitto_loop_read(g->m, 1);
+    if (mosquitto_socket(g->m) >= 0 && r.writable) mosquitto_loop_write(g->m, 1);
+    now = MonotonicMs();
     if (mosquitto_socket(g->m) >= 0 && now >= next_misc) {
       mosquitto_loop_misc(g->m);
-      next_misc = now + kMiscEvery;
+      next_misc = now + kMiscEveryMs;
     }
     if (mosquitto_socket(g->m) < 0) Closed(now);
   }
@@ -252,11 +241,10 @@ void Run() {
   if (g->up) {
     Publish("status", "offline", 1, true);
     mosquitto_disconnect(g->m);
-    const Clock::time_point end = Clock::now() + kStopFlush;
-    while (mosquitto_socket(g->m) >= 0 && mosquitto_want_write(g->m) && Clock::now() < end) {
-      pollfd p{mosquitto_socket(g->m), POLLOUT, 0};
-      ::poll(&p, 1, MsUntil(Clock::now(), end));
-      mosquitto_loop_write(g->m, 1);
+    const int64_t end = MonotonicMs() + kStopFlushMs;
+    while (mosquitto_socket(g->m) >= 0 && mosquitto_want_write(g->m) && MonotonicMs() < end) {
+      if (NetWait(-1, mosquitto_socket(g->m), true, MsUntil(MonotonicMs(), end)).writable)
+        mosquitto_loop_write(g->m, 1);
     }
   }
 }
@@ -271,7 +259,7 @@ bool MqttStart(const FleetConfig& config, Board* board) {
   g = new Session;
   g->cfg = config;
   g->board = board;
-  g->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  g->wake_fd = NetWakeOpen();
   if (g->wake_fd < 0 || !Setup()) {
     std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n", std::strerror(errno));
     MqttStop();
@@ -282,10 +270,7 @@ bool MqttStart(const FleetConfig& config, Board* board) {
 }
 
 void MqttWake() {
-  if (!g || g->wake_fd < 0) return;
-  const uint64_t one = 1;
-  if (::write(g->wake_fd, &one, sizeof one) < 0) {
-  }  // a full counter still wakes the thread
+  if (g && g->wake_fd >= 0) NetWake(g->wake_fd);
 }
 
 void MqttStop() {
@@ -295,7 +280,7 @@ void MqttStop() {
   if (g->thread.joinable()) g->thread.join();
   if (g->m) mosquitto_destroy(g->m);
   mosquitto_lib_cleanup();
-  if (g->wake_fd >= 0) ::close(g->wake_fd);
+  NetWakeClose(g->wake_fd);
   delete g;
   g = nullptr;
 }

@@ -10,7 +10,6 @@
 // events are kept (the last 256) and sent when it is back, and the state is
 // published again at once.
 #pragma once
-#include <chrono>
 #include <cstdint>
 
 #include "fleet/board.h"
@@ -18,26 +17,26 @@
 
 // The state's pacing, kept apart so that it can be tested with a clock of
 // its own: a changed document goes out at once unless the last one went out
-// less than kMinGap ago (then when the gap has passed); an unchanged one
-// again after kMaxGap.
+// less than kMinGapMs ago (then when the gap has passed); an unchanged one
+// again after kMaxGapMs.
 class StatePacer {
  public:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kMinGap{200};
-  static constexpr std::chrono::milliseconds kMaxGap{10000};
+  static constexpr int64_t kMinGapMs = 200;
+  static constexpr int64_t kMaxGapMs = 10000;
 
-  // Whether to publish now, given whether the document differs from the
-  // last one published; `wake` is set to when to ask again at the latest.
-  bool Due(Clock::time_point now, bool changed, Clock::time_point* wake) const;
-  void Sent(Clock::time_point now) {
-    last_ = now;
+  // Whether to publish at `now_ms` (a monotonic clock), given whether the
+  // document differs from the last one published; `wake_ms` is set to when
+  // to ask again at the latest.
+  bool Due(int64_t now_ms, bool changed, int64_t* wake_ms) const;
+  void Sent(int64_t now_ms) {
+    last_ms_ = now_ms;
     sent_ = true;
   }
   // The next one goes out at once (a new session with the broker).
   void Reset() { sent_ = false; }
 
  private:
-  Clock::time_point last_{};
+  int64_t last_ms_ = 0;
   bool sent_ = false;
 };
 

@@ -23,7 +23,6 @@ using fleet::Response;
 using nlohmann::json;
 
 constexpr int kWaitS = 30;
-constexpr int kScenarioS = 90;
 constexpr const char* kSettings = "R94CLCD.CFG";
 constexpr const char* kToken = "Zq3-vK8_tM2.pW9~xR4nL7sB";
 

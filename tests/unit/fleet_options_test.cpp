@@ -405,11 +405,11 @@ TEST(FleetPacer, AtMostFiveAChangeAndAtLeastOneEveryTenSeconds) {
       {10250, true, false},  {10400, true, true},
   };
   StatePacer p;
-  const auto t0 = StatePacer::Clock::time_point{} + std::chrono::hours(1);
+  constexpr int64_t t0 = 3600000;
   for (const PaceStep& s : steps) {
     SCOPED_TRACE(s.at_ms);
-    const auto now = t0 + std::chrono::milliseconds(s.at_ms);
-    auto wake = now + std::chrono::hours(1);
+    const int64_t now = t0 + s.at_ms;
+    int64_t wake = now + 3600000;
     const bool due = p.Due(now, s.changed, &wake);
     EXPECT_EQ(due, s.due);
     if (due) {
@@ -421,8 +421,8 @@ TEST(FleetPacer, AtMostFiveAChangeAndAtLeastOneEveryTenSeconds) {
     }
   }
   p.Reset();  // a new session: at once
-  auto wake = t0;
-  EXPECT_TRUE(p.Due(t0 + std::chrono::milliseconds(10401), false, &wake));
+  int64_t wake = t0;
+  EXPECT_TRUE(p.Due(t0 + 10401, false, &wake));
 }
 
 }  // namespace
