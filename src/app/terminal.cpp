@@ -143,6 +143,8 @@ int RunTerminal(int argc, char** argv) {
   // every thread inherits the blocked SIGINT and SIGTERM.
   BlockQuitSignals();
   LoadCfg();
+  RemoveCfgLeftover();
+  RemoveBmpLeftovers();
   std::string device = DevicePath(opt);
   const bool demo = opt.demo || opt.tour;
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
