@@ -30,6 +30,12 @@ const char* DisplayError();
 // ends with status 1. Main thread; set before DisplayOpen.
 void DisplayOnLost(void (*ended)());
 
+// True once the window was destroyed under the program (by another X client,
+// say) while the X server stays: a line on stderr says so, the input ends
+// with a Quit, so the main loop releases the keys and ends in order, and the
+// program then ends with status 1.
+bool DisplayLost();
+
 // Shows the screen (kDisplayW x kDisplayH indices, row by row). Cheap when
 // nothing changed since the last call: the picture is compared first and
 // only a changed one is converted and sent. Also keeps the window alive

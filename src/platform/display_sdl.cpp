@@ -1,14 +1,15 @@
 // The window through SDL2: one streaming texture of the 640 x 480 screen,
 // drawn at a whole-number scale into the middle of the window.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -53,6 +54,34 @@ bool woken = false;
 void Queue(const InputEvent& e) {
   if (pending.size() >= kMaxPending) pending.pop_front();
   pending.push_back(e);
+}
+
+bool window_lost = false;
+
+// The window's X id, 0 when it is not an X window. Asked each time: SDL makes
+// the window anew when the renderer needs other properties of it.
+unsigned long XWindowId() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+// The window cannot come back: the input ends with a Quit, so the main loop
+// releases the keys and ends in order.
+void WindowLost(const char* why) {
+  if (window_lost) return;
+  window_lost = true;
+  std::fprintf(stderr, "r94panel: the window is gone (%s)\n", why);
+  Queue({InputKind::Quit});
+}
+
+// Another X client (xdotool windowclose, a window manager that crashed)
+// can destroy the window; only the raw X events tell.
+void SeeRawEvent(const SDL_SysWMmsg* m) {
+  if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
+      m->msg.x11.event.xdestroywindow.window == XWindowId() && XWindowId() != 0)
+    WindowLost("destroyed by another X client");
 }
 
 uint8_t ModsOf(uint16_t mod) {
@@ -198,11 +227,12 @@ void Pump() {
               Queue({InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(*p), text_mods});
           break;
         case SDL_MOUSEWHEEL: QueueWheel(e.wheel); break;
+        case SDL_SYSWMEVENT: SeeRawEvent(e.syswm.msg); break;
         default: break;  // the wake-up event and everything else
       }
     }
   }
-  if (redraw && shown_valid) Render();
+  if (redraw && shown_valid && !window_lost) Render();
 }
 
 // SDL falls back to drivers that show nothing (offscreen, dummy) when there
@@ -253,9 +283,33 @@ int XConnectionLost(Display*) {
   std::_Exit(1);
 }
 
+// Xlib's own handler of a protocol error ends the process at once, with the
+// link thread running and a key perhaps held. An error about the window
+// means it is gone; any other is reported (the first few) and the window
+// goes on. Only recorded here: a handler must not talk to the X server.
+constexpr int kXErrorsShown = 3;
+int x_errors = 0;
+
+int XProtocolError(Display* d, XErrorEvent* e) {
+  char text[128] = "";
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  char why[192];
+  std::snprintf(why, sizeof why, "X error %s, request %d.%d", text, e->request_code, e->minor_code);
+  if ((e->error_code == BadWindow || e->error_code == BadDrawable) && e->resourceid != 0 &&
+      e->resourceid == XWindowId()) {
+    WindowLost(why);
+  } else if (!window_lost && x_errors < kXErrorsShown) {
+    ++x_errors;
+    std::fprintf(stderr, "r94panel: %s\n", why);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void DisplayOnLost(void (*ended)()) { on_lost = ended; }
+
+bool DisplayLost() { return window_lost; }
 
 int DisplayOpen(const uint8_t palette[48]) {
   error.clear();
@@ -264,6 +318,11 @@ int DisplayOpen(const uint8_t palette[48]) {
   pending.clear();
   if (config.headless) return 0;
 
+  window_lost = false;
+  x_errors = 0;
+  // Before the video driver comes up: SDL's X11 driver keeps the handler it
+  // finds and passes the errors it does not expect on to it.
+  XSetErrorHandler(XProtocolError);
   // Sharp pixels when the texture is scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   std::string why;
@@ -288,6 +347,7 @@ int DisplayOpen(const uint8_t palette[48]) {
     Fail("cannot open the window");
     return 1;
   }
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetWindowMinimumSize(window, kDisplayW, kDisplayH);
   // Characters come as text events, already through the keyboard layout.
   SDL_StartTextInput();
@@ -323,7 +383,7 @@ void DisplayClose() {
 const char* DisplayError() { return error.c_str(); }
 
 void DisplayPresent(const uint8_t* screen) {
-  if (!texture) return;
+  if (!texture || window_lost) return;
   Pump();
   if (shown_valid && std::memcmp(shown, screen, sizeof shown) == 0) return;
   std::memcpy(shown, screen, sizeof shown);
