@@ -58,13 +58,17 @@ void Queue(const InputEvent& e) {
 
 bool window_lost = false;
 
-// The window's X id, 0 when it is not an X window. Asked each time: SDL makes
-// the window anew when the renderer needs other properties of it.
-unsigned long XWindowId() {
+// The window's X id, 0 when it is not an X window, for the X error handler,
+// which must not call into SDL. Taken anew on every pump: SDL makes the
+// window anew when the renderer needs other properties of it.
+unsigned long x_window = 0;
+
+void TakeXWindowId() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
+  x_window = window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
+                 ? info.info.x11.window
+                 : 0;
 }
 
 // The window cannot come back: the input ends with a Quit, so the main loop
@@ -76,11 +80,11 @@ void WindowLost(const char* why) {
   Queue({InputKind::Quit});
 }
 
-// Another X client (xdotool windowclose, a window manager that crashed)
-// can destroy the window; only the raw X events tell.
+// Another X client (xdotool windowclose, say) can destroy the window; only
+// the raw X events tell.
 void SeeRawEvent(const SDL_SysWMmsg* m) {
   if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
-      m->msg.x11.event.xdestroywindow.window == XWindowId() && XWindowId() != 0)
+      x_window != 0 && m->msg.x11.event.xdestroywindow.window == x_window)
     WindowLost("destroyed by another X client");
 }
 
@@ -182,6 +186,7 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
 // Handles the window's own events and queues the input. The place where the
 // key handling plugs in is DisplayTakeInput.
 void Pump() {
+  TakeXWindowId();
   SDL_PumpEvents();
   bool redraw = false;
   SDL_Event ev[32];
@@ -295,8 +300,8 @@ int XProtocolError(Display* d, XErrorEvent* e) {
   XGetErrorText(d, e->error_code, text, sizeof text);
   char why[192];
   std::snprintf(why, sizeof why, "X error %s, request %d.%d", text, e->request_code, e->minor_code);
-  if ((e->error_code == BadWindow || e->error_code == BadDrawable) && e->resourceid != 0 &&
-      e->resourceid == XWindowId()) {
+  if ((e->error_code == BadWindow || e->error_code == BadDrawable) && x_window != 0 &&
+      e->resourceid == x_window) {
     WindowLost(why);
   } else if (!window_lost && x_errors < kXErrorsShown) {
     ++x_errors;
@@ -369,6 +374,7 @@ int DisplayOpen(const uint8_t palette[48]) {
 void DisplayClose() {
   if (!sdl_up) return;
   sdl_up = false;
+  x_window = 0;  // errors about a window being closed are no loss
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
