@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 #include "platform/files.h"
 
 const char* const kSettingsFile = "R94CLCD.CFG";

@@ -75,7 +75,13 @@ std::string Resolve(const std::string& path) {
     const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
     if (n < 0 || static_cast<size_t>(n) >= sizeof buf) return p;
     const std::string to(buf, static_cast<size_t>(n));
-    p = to[0] == '/' ? to : FolderOf(p) + "/" + to;
+    if (to[0] == '/') {
+      p = to;
+    } else {
+      p = FolderOf(p);
+      p += '/';
+      p += to;
+    }
   }
   return p;  // still a link: the callers see no regular file there
 }

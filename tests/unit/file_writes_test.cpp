@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/capture.h"
 #include "app/settings.h"
 #include "child.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 #include "platform/files.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "child.h"
+#include "link/panel_state.h"
 
 namespace fs = std::filesystem;
 
