@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/app_state.h"
@@ -139,6 +140,15 @@ int RunTerminal(int argc, char** argv) {
     case CliResult::Run: break;
   }
 
+  if (opt.renderer == Renderer::Auto) {
+    const char* chosen = std::getenv(kRendererVariable);
+    if (chosen && *chosen && !ParseRenderer(chosen, &opt.renderer)) {
+      std::fprintf(stderr, "r94panel: %s takes surface or accelerated\n%s", kRendererVariable,
+                   CliUsage());
+      return 2;
+    }
+  }
+
   // Before any thread exists (the window layer's or the link's), so that
   // every thread inherits the blocked SIGINT and SIGTERM.
   BlockQuitSignals();
@@ -147,6 +157,7 @@ int RunTerminal(int argc, char** argv) {
   const bool demo = opt.demo || opt.tour;
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
+  DisplayConfigurePresent(opt.renderer, true);
   DisplayOnLost(EndWithoutDisplay);
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
