@@ -58,12 +58,15 @@ uint32_t px[16];                       // the colours as the path's pixels
 uint8_t shown[kDisplayW * kDisplayH];  // the screen as last sent to the window
 bool shown_valid = false;
 
-// Pacing: presents at most once a refresh. A picture that comes sooner
-// waits in `next` until due.
-Clock::duration refresh_period = std::chrono::microseconds(16667);
-Clock::time_point last_present;
+// Presents at most once a refresh; a picture that comes sooner waits in
+// `next` until due.
+PresentPacer pacer;
 uint8_t next[kDisplayW * kDisplayH];
-bool deferred = false;
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+      .count();
+}
 
 std::atomic<bool> sdl_up{false};
 uint32_t wake_event = 0;
@@ -238,7 +241,7 @@ void Draw(const ScreenRect* rects, int n, bool all) {
 
 // What changed between `shown` and `picture`, sent now.
 void Send(const uint8_t* picture) {
-  deferred = false;
+  pacer.Keep(false);
   if (!shown_valid) {
     std::memcpy(shown, picture, sizeof shown);
     shown_valid = true;
@@ -249,12 +252,12 @@ void Send(const uint8_t* picture) {
     if (n == 0) return;
     Draw(rects, n, false);
   }
-  last_present = Clock::now();
+  pacer.Sent(NowUs());
 }
 
 // The picture kept back, once its refresh has come.
-void SendDeferred() {
-  if (deferred && Clock::now() >= last_present + refresh_period) Send(next);
+void SendDue() {
+  if (pacer.Due(NowUs())) Send(next);
 }
 
 // One refresh of the display the window is on; 60 Hz when it does not say.
@@ -264,7 +267,7 @@ void ReadRefreshRate() {
   int hz = 60;
   if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate >= 24)
     hz = mode.refresh_rate;
-  refresh_period = std::chrono::nanoseconds(1000000000 / hz);
+  pacer.SetPeriodUs(1000000 / hz);
 }
 
 void Redraw() {
@@ -449,7 +452,7 @@ int DisplayOpen(const uint8_t palette[48]) {
   error.clear();
   std::memcpy(palette_6bit, palette, sizeof palette_6bit);
   shown_valid = false;
-  deferred = false;
+  pacer = PresentPacer{};
   pending.clear();
   if (config.headless) return 0;
 
@@ -517,7 +520,7 @@ void DisplayClose() {
   path = Path::NoWindow;
   path_name.clear();
   shown_valid = false;
-  deferred = false;
+  pacer = PresentPacer{};
   pending.clear();
   SDL_Quit();
 }
@@ -527,11 +530,12 @@ const char* DisplayError() { return error.c_str(); }
 void DisplayPresent(const uint8_t* screen) {
   if (path == Path::NoWindow) return;
   Pump();
-  if (shown_valid && config.paced && Clock::now() < last_present + refresh_period) {
+  if (shown_valid && config.paced && !pacer.MaySend(NowUs())) {
     // Too soon after the last present: kept for its refresh, unless it is
     // what the window already shows.
-    deferred = std::memcmp(shown, screen, sizeof shown) != 0;
-    if (deferred) std::memcpy(next, screen, sizeof next);
+    const bool changed = std::memcmp(shown, screen, sizeof shown) != 0;
+    if (changed) std::memcpy(next, screen, sizeof next);
+    pacer.Keep(changed);
     return;
   }
   Send(screen);
@@ -554,17 +558,12 @@ void DisplayWaitEvents(int timeout_ms) {
     // Input not taken yet is work to do.
     if (!pending.empty()) return;
     // A picture kept back ends the wait when its refresh comes.
-    if (deferred) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(last_present + refresh_period -
-                                                                     Clock::now());
-      const int due_ms = std::max(0, static_cast<int>(left.count()));
-      timeout_ms = timeout_ms < 0 ? due_ms : std::min(timeout_ms, due_ms);
-    }
+    timeout_ms = pacer.WaitMs(NowUs(), timeout_ms);
     // Pump may have taken the wake-up event already; the flag keeps it.
     if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
     wake_pending = false;
     Pump();
-    SendDeferred();
+    SendDue();
     return;
   }
   std::unique_lock<std::mutex> lock(wait_mutex);

@@ -57,6 +57,39 @@ constexpr int kMaxChanges = 4;
 // bottom; returns how many (0: nothing changed).
 int FindChanges(const uint8_t* screen, uint8_t* shown, ScreenRect out[kMaxChanges]);
 
+// ---- Pacing ----------------------------------------------------------------
+
+// At most one present a display refresh. A picture that comes within one
+// refresh of the last present is kept (the caller keeps its copy, a newer
+// one replacing it) and goes out once that refresh has passed, so the last
+// picture is always shown. Times in microseconds of a monotonic clock.
+class PresentPacer {
+ public:
+  void SetPeriodUs(int64_t period_us) { period_us_ = period_us; }
+  // Whether a picture that comes at `now_us` may go out at once.
+  bool MaySend(int64_t now_us) const { return !sent_ || now_us >= last_us_ + period_us_; }
+  // A picture went out: nothing is kept any more.
+  void Sent(int64_t now_us) {
+    sent_ = true;
+    last_us_ = now_us;
+    kept_ = false;
+  }
+  // A picture is kept for later, or (false) the one kept is no longer needed.
+  void Keep(bool keep) { kept_ = keep; }
+  bool kept() const { return kept_; }
+  // True when the kept picture is due.
+  bool Due(int64_t now_us) const { return kept_ && now_us >= last_us_ + period_us_; }
+  // A wait of `timeout_ms` (negative: no limit), cut short to end when the
+  // kept picture is due.
+  int WaitMs(int64_t now_us, int timeout_ms) const;
+
+ private:
+  int64_t period_us_ = 16667;
+  int64_t last_us_ = 0;
+  bool sent_ = false;
+  bool kept_ = false;
+};
+
 // ---- Conversion ------------------------------------------------------------
 
 // The rectangle `r` of the screen through `px`, each screen pixel a
