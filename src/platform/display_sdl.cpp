@@ -45,8 +45,9 @@ Path path = Path::NoWindow;
 std::string path_name;
 
 SDL_Window* window = nullptr;
-// Surface path: the window's buffer, null again after a resize; whether its
-// pixels are 32-bit with 8-bit colours (else through SDL_ConvertPixels).
+// Surface path: the window's buffer as last drawn into (SDL makes a new one
+// after a resize); whether its pixels are 32-bit with 8-bit colours (else
+// they go through SDL_ConvertPixels).
 SDL_Surface* surface = nullptr;
 bool surface_direct = false;
 // Accelerated path.
