@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
   if (first_ms < 0 || Name(d, win).find("r94panel") == std::string::npos) {
-    std::fprintf(stderr, "r94presentprobe: the panel showed no picture (%d maps, window %lx)\n", maps, win);
+    std::fprintf(stderr, "r94presentprobe: the panel showed no picture (%d maps, window %lx)\n",
+                 maps, win);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return 1;

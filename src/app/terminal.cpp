@@ -10,16 +10,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/capture.h"
 #include "app/cli.h"
+#include "app/demo_controller.h"
 #include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
 #include "graphics/panel.h"
+#include "graphics/screen_out.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 #include "link/records.h"
-#include "platform/demo.h"
 #include "platform/display.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
@@ -159,6 +160,7 @@ int RunTerminal(int argc, char** argv) {
                    demo ? "demo (simulated controller)" : device.c_str());
   DisplayConfigurePresent(opt.renderer, true);
   DisplayOnLost(EndWithoutDisplay);
+  ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);

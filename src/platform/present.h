@@ -6,8 +6,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kDisplayW = 640;
-constexpr int kDisplayH = 480;
+#include "graphics/geometry.h"
+
+constexpr int kDisplayW = kScreenW;
+constexpr int kDisplayH = kScreenH;
 
 struct ScreenRect {
   int x, y, w, h;
