@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/capture.h"
@@ -145,6 +146,15 @@ int RunTerminal(int argc, char** argv) {
     case CliResult::Run: break;
   }
 
+  if (opt.renderer == Renderer::Auto) {
+    const char* chosen = std::getenv(kRendererVariable);
+    if (chosen && *chosen && !ParseRenderer(chosen, &opt.renderer)) {
+      std::fprintf(stderr, "r94panel: %s takes surface or accelerated\n%s", kRendererVariable,
+                   CliUsage());
+      return 2;
+    }
+  }
+
   // Before any thread exists (the window layer's or the link's), so that
   // every thread inherits the blocked quit signals.
   BlockQuitSignals();
@@ -155,6 +165,7 @@ int RunTerminal(int argc, char** argv) {
   const bool demo = opt.demo || opt.tour;
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
+  DisplayConfigurePresent(opt.renderer, true);
   DisplayOnLost(EndWithoutDisplay);
   ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
   if (InitGraph() != 0) {
