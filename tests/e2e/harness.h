@@ -118,6 +118,7 @@ class TempDir {
     out->assign(std::istreambuf_iterator<char>(f), {});
     return !f.bad();
   }
+  bool Remove(const std::string& name) const { return ::unlink(File(name).c_str()) == 0; }
   bool Exists(const std::string& name) const {
     struct stat st;
     return ::lstat(File(name).c_str(), &st) == 0;
@@ -302,6 +303,27 @@ class Tty : public Line {
     ::tcsetattr(fd_, TCSANOW, &t);
   }
   void Close() { CloseLine(); }
+};
+
+// Keeps a pseudo-terminal's number taken while the test runs, by holding a
+// descriptor of its slave (never read, line left as it is). A terminal
+// outlives the pty another program made when that program ends first (r94sim
+// at the end of its scenario), and it tries the path again every second;
+// without this the number may by then name another test's new pty, and the
+// terminal would take that one over. Declare it before the terminal's Child.
+class KeepOpen {
+ public:
+  explicit KeepOpen(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~KeepOpen() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeepOpen(const KeepOpen&) = delete;
+  KeepOpen& operator=(const KeepOpen&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
 };
 
 // ---------------------------------------------------------------------------

@@ -219,7 +219,10 @@ TEST(Link, UnpluggedAndReplugged) {
   StartTerminal(&c, dir, path);
   ExpectStartup(first, 1);
 
-  first.Close();  // the slave hangs up, like an adapter pulled out
+  // The adapter pulled out: its name goes, the slave hangs up. The name
+  // first, so that it never names a pty number another test takes next.
+  ASSERT_TRUE(dir.Remove("ttyR94"));
+  first.Close();
   ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS))) << c.err();
   EXPECT_NE(c.err().find(path + ": link lost"), std::string::npos) << c.err();
 
@@ -229,6 +232,7 @@ TEST(Link, UnpluggedAndReplugged) {
   ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
 
   // And once more, to show the first reconnect left nothing behind.
+  ASSERT_TRUE(dir.Remove("ttyR94"));
   second.Close();
   ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS), 2)) << c.err();
   Pty third;

@@ -183,6 +183,7 @@ TEST(SerialPort, TerminalStartedTwiceOnOneSimulatorPtyLinksBothTimes) {
   ASSERT_TRUE(sim.Start(R94SIM_BIN, {"--pty", "--scenario", dir.File("twice.scn")}, dir.path()));
   const std::string slave = sim.FirstLine(Seconds(kWaitS));
   ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  const e2e::KeepOpen keep(slave);
 
   ASSERT_TRUE(dir.Write(kSettings, {1}));
   Child first;

@@ -57,6 +57,8 @@ TEST_P(SimAndTerminal, ScenarioHolds) {
                         dir.path()));
   const std::string slave = sim.FirstLine(Seconds(kStartS));
   ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  const e2e::KeepOpen keep(slave);
+  ASSERT_TRUE(keep.ok());
 
   Child term;
   ASSERT_TRUE(term.Start(

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ class SimWindow : public ::testing::Test {
                            dir_.path()));
     const std::string slave = sim_.FirstLine(Seconds(kWaitS));
     ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim_.err();
+    keep_ = std::make_unique<e2e::KeepOpen>(slave);
     ASSERT_TRUE(
         win_.StartPanel({"--device", slave, "--scale", std::to_string(kScale)}, dir_.path()))
         << "r94sim:\n"
@@ -133,6 +135,7 @@ class SimWindow : public ::testing::Test {
   static constexpr int kScenarioS = 90;
   e2e::TempDir dir_;
   e2e::Child sim_;
+  std::unique_ptr<e2e::KeepOpen> keep_;  // r94sim's pty, until r94panel has ended
   e2e::PanelWindow win_;
 };
 

@@ -41,7 +41,7 @@ inline std::vector<std::string> WindowEnv(const std::string& display) {
 // round it, rows bottom-up, two pixels a byte, the left one in the high half.
 struct CaptureFile {
   static constexpr int kW = 328, kH = 248, kRing = 4;
-  static constexpr size_t kBytes = 40790, kPixelsAt = 118, kRowBytes = 164;
+  static constexpr size_t kBytes = 40790, kTableAt = 54, kPixelsAt = 118, kRowBytes = 164;
 
   Bytes bmp;
 
@@ -50,6 +50,18 @@ struct CaptureFile {
   int Raw(int col, int row) const {
     const uint8_t b = bmp[kPixelsAt + static_cast<size_t>(kH - 1 - row) * kRowBytes + col / 2];
     return col % 2 ? b & 0x0F : b >> 4;
+  }
+  // The colour a window shows for the file's pixel (col, top-down row): its
+  // entry of the file's colour table (blue, green, red, 6-bit values times
+  // 4) times 255/63, rounded, as 0xRRGGBB.
+  uint32_t Rgb(int col, int row) const {
+    const int index = Raw(col, row);
+    uint32_t rgb = 0;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t six = bmp[kTableAt + 4 * static_cast<size_t>(index) + k] / 4u;
+      rgb |= ((six * 255u + 31u) / 63u) << (8 * k);
+    }
+    return rgb;
   }
   // Palette index at frame (x, y), as the screen code addresses it.
   int At(int x, int y) const { return Raw(x + kRing, y + kRing); }
@@ -87,7 +99,7 @@ class PanelWindow {
   ::testing::AssertionResult StartPanel(const std::vector<std::string>& args,
                                         const std::string& dir,
                                         const std::vector<std::string>& env = {}) {
-    std::vector<std::string> all = WindowEnv(x.display());
+    std::vector<std::string> all = WindowEnv(display());
     all.insert(all.end(), env.begin(), env.end());
     if (!panel.Start(R94PANEL_BIN, args, dir, all))
       return ::testing::AssertionFailure() << "r94panel did not start";
@@ -96,28 +108,32 @@ class PanelWindow {
 
   // The window that stays; when there is none, whether r94panel ended.
   ::testing::AssertionResult WaitWindow() {
-    window = xvfb::FindPanelWindow(x.display(), std::chrono::seconds(kStartS), each_try);
+    window = xvfb::FindPanelWindow(display(), std::chrono::seconds(kStartS), each_try);
     if (window != 0) return ::testing::AssertionSuccess();
     int status = 0;
     const bool ended = panel.WaitExit(Deadline(std::chrono::seconds(1)), &status);
     return ::testing::AssertionFailure()
-           << "no panel window on " << x.display()
+           << "no panel window on " << display()
            << (ended ? ", r94panel ended with status " + std::to_string(status)
                      : ", r94panel still running")
            << "\nr94panel:\n"
            << panel.CollectedErr();
   }
 
-  const std::string& display() const { return x.display(); }
+  // The display in use: this one's server, or one started elsewhere.
+  const std::string& display() const { return external_.empty() ? x.display() : external_; }
+  // Runs on a server started elsewhere (several programs in turn on one
+  // display) instead of this one's.
+  void UseServer(const std::string& display) { external_ = display; }
   std::string Id(::Window w) const { return std::to_string(w); }
 
   bool Xdo(const std::vector<std::string>& args) {
-    return xvfb::Xdo(x.display(), args, std::chrono::seconds(kWaitS));
+    return xvfb::Xdo(display(), args, std::chrono::seconds(kWaitS));
   }
   bool Focus(::Window w) { return Xdo({"windowfocus", "--sync", Id(w)}); }
   bool Focus() { return Focus(window); }
   // The window's pixels now.
-  bool Read(xvfb::Image* img) { return xvfb::Capture(x.display(), window, img); }
+  bool Read(xvfb::Image* img) { return xvfb::Capture(display(), window, img); }
 
   // F5 until SCR_<mode>.BMP appears complete in `dir` and `shows` holds for
   // it; an old file of that name is removed first. The key may come in a
@@ -145,7 +161,7 @@ class PanelWindow {
 
   // Whether the window shows the panel now, at `w` x `h`.
   bool ShowsPanelAt(int w, int h) {
-    xvfb::Connection c(x.display());
+    xvfb::Connection c(display());
     XWindowAttributes a;
     return c.get() && XGetWindowAttributes(c.get(), window, &a) && a.width == w && a.height == h &&
            xvfb::ShowsPanel(c.get(), window);
@@ -156,6 +172,9 @@ class PanelWindow {
   ::Window window = 0;
   // Runs before every look for the window (a stand-in window manager's Pump).
   std::function<void()> each_try;
+
+ private:
+  std::string external_;
 };
 
 }  // namespace e2e
