@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/settings.h"
 #include "graphics/draw.h"
 #include "graphics/panel.h"
 #include "link/records.h"
+#include "platform/display.h"
 #include "platform/files.h"
 
 namespace {
@@ -60,5 +63,10 @@ void SaveBMP() {
   char name[16];
   std::snprintf(name, sizeof name, "SCR_%02X.BMP", DATA3.REZIM);
   BuildBMP(image);
-  WriteFileAtomic(name, image, sizeof image);
+  // The display itself must not change, so the sign that the capture was
+  // taken is the window's title for a moment, and a line for the log.
+  const std::string path = InWorkFolder(name);
+  const bool saved = WriteFileAtomic(path.c_str(), image, sizeof image);
+  std::fprintf(stderr, "r94panel: %s %s\n", saved ? "saved" : "cannot save", path.c_str());
+  DisplayNotice((std::string(saved ? "saved " : "cannot save ") + name).c_str());
 }

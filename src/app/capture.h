@@ -8,6 +8,7 @@ constexpr size_t kBmpFileBytes = 40790;
 
 // Builds the file image of the visible screen into out (kBmpFileBytes).
 void BuildBMP(uint8_t* out);
-// Writes it to SCR_%02X.BMP of DATA3.REZIM; a file that cannot be written
-// is skipped without a message.
+// Writes it to SCR_%02X.BMP of DATA3.REZIM in the terminal's folder and
+// says so on stderr and in the window's title; a file that cannot be
+// written is skipped (the same two places say that).
 void SaveBMP();

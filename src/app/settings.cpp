@@ -7,8 +7,19 @@
 
 const char* const kSettingsFile = "R94CLCD.CFG";
 
+namespace {
+std::string work_folder;
+}
+
+void SetWorkFolder(const std::string& folder) { work_folder = folder; }
+
+std::string InWorkFolder(const char* name) {
+  if (work_folder.empty()) return name;
+  return work_folder + (work_folder.back() == '/' ? "" : "/") + name;
+}
+
 void LoadCfg() {
-  std::FILE* f = std::fopen(kSettingsFile, "rb");
+  std::FILE* f = std::fopen(InWorkFolder(kSettingsFile).c_str(), "rb");
   if (!f) return;
   int c = std::fgetc(f);
   std::fclose(f);
@@ -18,4 +29,4 @@ void LoadCfg() {
   Prep = c <= 6 ? static_cast<uint8_t>(c) : 0;
 }
 
-void SaveCfg() { WriteFileAtomic(kSettingsFile, &Prep, 1); }
+void SaveCfg() { WriteFileAtomic(InWorkFolder(kSettingsFile).c_str(), &Prep, 1); }

@@ -4,11 +4,11 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -44,6 +44,11 @@ constexpr size_t kMaxPending = 1024;
 std::deque<InputEvent> pending;
 // The modifiers of the last key press, which typed the text that follows it.
 uint8_t text_mods = 0;
+
+// The window's own title, and until when a notice replaces it.
+constexpr uint64_t kNoticeMs = 2500;
+std::string title;
+uint64_t notice_until = 0;
 
 // Headless waiting: a flag and a condition variable.
 std::mutex wait_mutex;
@@ -153,6 +158,10 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
 // Handles the window's own events and queues the input. The place where the
 // key handling plugs in is DisplayTakeInput.
 void Pump() {
+  if (notice_until && SDL_GetTicks64() >= notice_until) {
+    notice_until = 0;
+    SDL_SetWindowTitle(window, title.c_str());
+  }
   SDL_PumpEvents();
   bool redraw = false;
   SDL_Event ev[32];
@@ -279,7 +288,8 @@ int DisplayOpen(const uint8_t palette[48]) {
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int s = InitialScale(config.scale, usable.w, usable.h);
-  const std::string title = "r94panel - " + config.device;
+  title = "r94panel - " + config.device;
+  notice_until = 0;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -321,6 +331,12 @@ void DisplayClose() {
 }
 
 const char* DisplayError() { return error.c_str(); }
+
+void DisplayNotice(const char* text) {
+  if (!window) return;
+  SDL_SetWindowTitle(window, (title + " - " + text).c_str());
+  notice_until = SDL_GetTicks64() + kNoticeMs;
+}
 
 void DisplayPresent(const uint8_t* screen) {
   if (!texture) return;
