@@ -45,7 +45,15 @@ bool SetLine(int fd) {
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   if (::cfsetispeed(&t, B115200) != 0 || ::cfsetospeed(&t, B115200) != 0) return false;
-  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+  if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
+  // glibc reads the settings back and calls it EINVAL when the parity bit
+  // did not stay, which a pseudo-terminal (no parity) clears; it does so
+  // once the line already has the rest, as after an earlier run on the same
+  // pty. The rest was taken.
+  termios now{};
+  return errno == EINVAL && ::tcgetattr(fd, &now) == 0 && (now.c_cflag & CSIZE) == CS8 &&
+         (now.c_cflag & CREAD) != 0 && (now.c_lflag & ICANON) == 0 &&
+         ::cfgetospeed(&now) == B115200;
 }
 
 void SleepMs(int ms) {
@@ -78,6 +86,7 @@ int SerialOpen(const char* path, std::string* reason) {
   }
   auto fail = [&](const char* what) {
     int err = errno;
+    ::ioctl(fd, TIOCNXCL);  // the claim would outlive us while others hold the tty
     ::flock(fd, LOCK_UN);
     ::close(fd);
     *reason = std::string(what) + ": " + std::strerror(err);
