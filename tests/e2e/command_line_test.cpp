@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     Both, UsageLines,
     ::testing::Values(
         Usage{"PanelShortVersion", kPanel, {"-V"}, 0, false, {"r94panel "}},
+        Usage{"PanelListPorts", kPanel, {"--list-ports", "3"}, 0, false, {}},
         Usage{"SimShortVersion", kSim, {"-V"}, 0, false, {"r94sim "}},
         Usage{"PanelShortHelp", kPanel, {"-h"}, 0, false, {"usage: r94panel [options] [1|2]"}},
         Usage{"SimShortHelp", kSim, {"-h"}, 0, false, {"usage: r94sim "}},
