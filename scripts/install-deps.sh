@@ -19,6 +19,7 @@ deb=(
 )
 test=(
   clang libclang-rt-dev               # fuzz target (libFuzzer)
+  clang-format clang-tidy             # make lint: formatting and the tidy checks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window

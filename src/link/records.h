@@ -80,6 +80,40 @@ struct data3 {
   uint8_t LCD2[16];
 };
 
+// Bits of the data3 status bytes, named once for the screens and the
+// simulator alike.
+
+// HYDR: the axis state.
+constexpr uint8_t kHydrHoldX = 0x01;  // the X read-out keeps its last value
+constexpr uint8_t kHydrMarks = 0x03;  // the state mark of the read-out labels
+
+// TLAC: the state of the keys and the hand wheel (bit 1 is not read).
+constexpr uint8_t kTlacSet = 0x01;            // a value is being set: active highlight
+constexpr uint8_t kTlacOverrideWheel = 0x04;  // like kTlacOffs: a wheel at the Override field
+constexpr uint8_t kTlacZ = 0x08;              // axis selection: set Z, clear X
+constexpr uint8_t kTlacMulX = 0x10;           // the X, list or group wheel shows its multiplier
+constexpr uint8_t kTlacMulZ = 0x20;           // the Z wheel shows its multiplier
+constexpr uint8_t kTlacVabs = 0x40;           // the difference read-out is to VABS, not XABS
+constexpr uint8_t kTlacOffs = 0x80;           // before a cycle: F1 sets the offset
+
+// BITY.
+constexpr uint8_t kBityAttention = 0x01;   // the message line's attention text
+constexpr uint8_t kBitySuccessive = 0x02;  // successive plunge grinding is configured
+
+// TYP_PGM: the type of the program picked in set-up.
+constexpr uint8_t kTypLongitudinal = 0x01;
+constexpr uint8_t kTypSuccessive = 0x20;  // with kBitySuccessive
+
+// UVRATE: the reversal points on the bar graph. The left one is LUSTUL with
+// the dwell TIMEUVL, the right one PUSTUL with TIMEUVP; a point's dwell bit
+// shows a steady red marker and its dwell field, its blink bit alone a
+// blinking marker.
+constexpr uint8_t kUvrShort = 0x08;  // both markers short
+constexpr uint8_t kUvrRightDwell = 0x10;
+constexpr uint8_t kUvrRightBlink = 0x20;
+constexpr uint8_t kUvrLeftBlink = 0x40;
+constexpr uint8_t kUvrLeftDwell = 0x80;
+
 // data4 (52 bytes): group-grinding data.
 struct data4 {
   uint8_t XRAM[33];

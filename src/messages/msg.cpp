@@ -75,7 +75,7 @@ void Msg(uint8_t mode, uint8_t msg) {
     PrintMsg(ComErrMsg, ColInk);
     return;
   }
-  if (DATA3.BITY & 0x01) {
+  if (DATA3.BITY & kBityAttention) {
     Fill(ColAlert);
     PrintMsg(ErrMsg[0], ColAccent);
     return;

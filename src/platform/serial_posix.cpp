@@ -2,6 +2,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,50 +11,31 @@
 #include <cstring>
 
 #include "platform/serial.h"
+#include "platform/serial_line.h"
 
 namespace {
 
 // How long an orderly close lets queued output leave before discarding it.
 constexpr int kDrainWaitMs = 100;
 
-// A pseudo-terminal, or a driver without modem lines, answers the modem-line
-// calls with ENOTTY (some drivers EINVAL); the link needs no lines anyway.
-bool Unsupported(int err) { return err == ENOTTY || err == EINVAL; }
-
-std::string OpenFailure(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO: return "not found";
-    case EBUSY: return "in use by another program";
-    case EACCES: return "permission denied (the user needs access to it, e.g. the dialout group)";
-    default: return std::strerror(err);
+// 8 data bits, even parity, 1 stop bit, no flow control, raw, 115200: what
+// the device keeps of it must be what the link needs (a pty drops parity).
+bool SetLine(int fd, TtyKind kind, int* err) {
+  termios want{};
+  if (::tcgetattr(fd, &want) != 0) {
+    *err = errno;
+    return false;
   }
-}
-
-// 8 data bits, even parity, 1 stop bit, no flow control of any kind, raw
-// bytes both ways, reads that never wait, 115200 baud.
-bool SetLine(int fd) {
-  termios t{};
-  if (::tcgetattr(fd, &t) != 0) return false;
-  ::cfmakeraw(&t);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB | CRTSCTS | CMSPAR);
-  t.c_cflag |= CS8 | PARENB | CREAD | CLOCAL;
-  // With INPCK off the kernel hands a byte with a parity error over as it
-  // came; the frame checksum is the only check.
-  t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&t, B115200) != 0 || ::cfsetospeed(&t, B115200) != 0) return false;
-  if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
-  // glibc reads the settings back and calls it EINVAL when the parity bit
-  // did not stay, which a pseudo-terminal (no parity) clears; it does so
-  // once the line already has the rest, as after an earlier run on the same
-  // pty. The rest was taken.
-  termios now{};
-  return errno == EINVAL && ::tcgetattr(fd, &now) == 0 && (now.c_cflag & CSIZE) == CS8 &&
-         (now.c_cflag & CREAD) != 0 && (now.c_lflag & ICANON) == 0 &&
-         ::cfgetospeed(&now) == B115200;
+  SetLinkLine(&want);
+  const int set_err = ::tcsetattr(fd, TCSANOW, &want) == 0 ? 0 : errno;
+  termios got{};
+  if (::tcgetattr(fd, &got) != 0) {
+    *err = errno;
+    return false;
+  }
+  if (LineTaken(kind, set_err, want, got)) return true;
+  *err = set_err != 0 ? set_err : EINVAL;
+  return false;
 }
 
 void SleepMs(int ms) {
@@ -61,44 +43,84 @@ void SleepMs(int ms) {
   ::nanosleep(&ts, nullptr);
 }
 
+int Refuse(SerialError* error, SerialFault fault, int err) {
+  *error = SerialError{fault, err};
+  return -1;
+}
+
 }  // namespace
 
-int SerialOpen(const char* path, std::string* reason) {
-  int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+int SerialOpenTty(const char* path, SerialError* error) {
+  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *reason = OpenFailure(errno);
-    return -1;
+    // EBUSY: another program holds the port exclusively (TIOCEXCL).
+    const int err = errno;
+    return Refuse(error, err == EBUSY ? SerialFault::InUse : SerialFault::Open, err);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) {
     ::close(fd);
-    *reason = "not a tty (a serial device is needed)";
-    return -1;
+    return Refuse(error, SerialFault::NotTty, ENOTTY);
   }
-  // Claim the port before touching its lines or its settings, so a port that
-  // another program holds is left exactly as that program set it.
+  // Claim the port before touching its lines, its settings or its exclusive
+  // flag, so a port that another program holds is left exactly as that
+  // program set it.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
+    const int err = errno;
     ::close(fd);
-    *reason =
-        (err == EWOULDBLOCK || err == EBUSY) ? "in use by another program" : std::strerror(err);
-    return -1;
+    return Refuse(error,
+                  err == EWOULDBLOCK || err == EBUSY ? SerialFault::InUse : SerialFault::Lock, err);
   }
-  auto fail = [&](const char* what) {
-    int err = errno;
-    ::ioctl(fd, TIOCNXCL);  // the claim would outlive us while others hold the tty
+  bool exclusive = false;
+  auto fail = [&](SerialFault fault, int err) {
+    if (exclusive) ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
     ::close(fd);
-    *reason = std::string(what) + ": " + std::strerror(err);
-    return -1;
+    return Refuse(error, fault, err);
   };
-  if (::ioctl(fd, TIOCEXCL) != 0 && !Unsupported(errno)) return fail("exclusive mode");
+  if (::ioctl(fd, TIOCEXCL) != 0) return fail(SerialFault::Exclusive, errno);
+  exclusive = true;
+  const TtyKind kind = TtyKindOfMajor(major(st.st_rdev));
   // Opening raises DTR and RTS; the controller's cable uses no handshake lines.
   int lines = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(fd, TIOCMBIC, &lines) != 0 && !Unsupported(errno)) return fail("modem lines");
-  if (!SetLine(fd)) return fail("line settings");
+  if (::ioctl(fd, TIOCMBIC, &lines) != 0 && !NoModemLines(errno))
+    return fail(SerialFault::ModemLines, errno);
+  int err = 0;
+  if (!SetLine(fd, kind, &err)) return fail(SerialFault::LineSettings, err);
   ::tcflush(fd, TCIOFLUSH);
   return fd;
+}
+
+int SerialOpen(const char* path, std::string* reason) {
+  SerialError e;
+  const int fd = SerialOpenTty(path, &e);
+  if (fd >= 0) return fd;
+  switch (e.fault) {
+    case SerialFault::Open:
+      switch (e.err) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: *reason = "not found"; break;
+        case EACCES:
+          *reason = "permission denied (the user needs access to it, e.g. the dialout group)";
+          break;
+        default: *reason = std::strerror(e.err); break;
+      }
+      break;
+    case SerialFault::NotTty: *reason = "not a tty (a serial device is needed)"; break;
+    case SerialFault::InUse: *reason = "in use by another program"; break;
+    case SerialFault::Lock: *reason = std::strerror(e.err); break;
+    case SerialFault::Exclusive:
+      *reason = std::string("exclusive mode: ") + std::strerror(e.err);
+      break;
+    case SerialFault::ModemLines:
+      *reason = std::string("modem lines: ") + std::strerror(e.err);
+      break;
+    case SerialFault::LineSettings:
+      *reason = std::string("line settings: ") + std::strerror(e.err);
+      break;
+  }
+  return -1;
 }
 
 void SerialClose(int fd, bool drain) {

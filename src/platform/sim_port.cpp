@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/serial.h"
 
 namespace {
 
@@ -90,52 +90,22 @@ int WaitFds(SimPort* p, pollfd* dev, int timeout_ms) {
   return r;
 }
 
-bool ConfigureTty(int fd, std::string* error) {
-  termios t;
-  if (tcgetattr(fd, &t) != 0) {
-    *error = std::string("not a terminal: ") + std::strerror(errno);
-    return false;
-  }
-  cfmakeraw(&t);
-  t.c_cflag |= CS8 | PARENB | CREAD | CLOCAL;
-  t.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS | CMSPAR);
-  t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  cfsetispeed(&t, B115200);
-  cfsetospeed(&t, B115200);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    *error = std::string("cannot set the line: ") + std::strerror(errno);
-    return false;
-  }
-  tcflush(fd, TCIOFLUSH);
-  return true;
-}
-
+// The terminal's own open and set-up; the words are the simulator's.
 int OpenTty(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
-    return -1;
+  SerialError e;
+  const int fd = SerialOpenTty(path.c_str(), &e);
+  if (fd >= 0) return fd;
+  const std::string why = std::strerror(e.err);
+  switch (e.fault) {
+    case SerialFault::Open:
+    case SerialFault::Lock: *error = path + ": " + why; break;
+    case SerialFault::InUse: *error = path + ": in use by another program"; break;
+    case SerialFault::NotTty: *error = "not a terminal: " + why; break;
+    case SerialFault::Exclusive: *error = path + ": exclusive mode: " + why; break;
+    case SerialFault::ModemLines: *error = path + ": modem lines: " + why; break;
+    case SerialFault::LineSettings: *error = "cannot set the line: " + why; break;
   }
-  if (ioctl(fd, TIOCEXCL) != 0 && errno == EBUSY) {
-    *error = path + ": in use by another program";
-    close(fd);
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *error = path + (errno == EWOULDBLOCK ? ": in use by another program"
-                                          : std::string(": ") + std::strerror(errno));
-    close(fd);
-    return -1;
-  }
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  ioctl(fd, TIOCMBIC, &lines);  // no handshake lines; a pty answers ENOTTY
-  if (!ConfigureTty(fd, error)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return -1;
 }
 
 void Lose(SimPort* p) {
@@ -143,8 +113,7 @@ void Lose(SimPort* p) {
     p->linked = false;  // the master stays; the terminal may come back
     return;
   }
-  ioctl(p->fd, TIOCNXCL);
-  close(p->fd);
+  SerialClose(p->fd, false);  // gone: what it did not take is discarded
   p->fd = -1;
   p->retryAt = SimPortNowMs() + kReopenMs;
   if (!p->reported) std::fprintf(stderr, "r94sim: %s is gone; trying again\n", p->path.c_str());
@@ -201,10 +170,13 @@ void DropLink(const SimPort* p) {
   if (!p->link.empty()) unlink(p->link.c_str());
 }
 
-void CloseLine(SimPort* p) {
+// With `drain` the frames already written get a brief chance to leave.
+void CloseLine(SimPort* p, bool drain) {
   if (p->fd < 0) return;
-  if (!p->pty) ioctl(p->fd, TIOCNXCL);
-  close(p->fd);
+  if (p->pty)
+    close(p->fd);
+  else
+    SerialClose(p->fd, drain);
   p->fd = -1;
 }
 
@@ -225,7 +197,7 @@ SimPort* SimPortOpenDevice(const std::string& path, std::string* error) {
 void SimPortClose(SimPort* p) {
   if (!p) return;
   DropLink(p);
-  CloseLine(p);
+  CloseLine(p, true);
   if (p->wakeFd >= 0) close(p->wakeFd);
   delete p;
 }
@@ -251,7 +223,7 @@ bool SimPortSetLink(SimPort* p, const std::string& link, std::string* error) {
 void SimPortUnplug(SimPort* p) {
   if (p->unplugged) return;
   DropLink(p);
-  CloseLine(p);
+  CloseLine(p, false);
   p->unplugged = true;
 }
 
@@ -283,61 +255,61 @@ void SimPortWake(SimPort* p) {
   if (p->wakeFd >= 0) (void)!write(p->wakeFd, &one, sizeof one);
 }
 
-SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
+SimIoEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
   *n = 0;
-  if (gStop) return SimPortEvent::Stop;
+  if (gStop) return SimIoEvent::Stop;
   const int timeout = static_cast<int>(timeout_ms);
   pollfd fd{p->fd, POLLIN, 0};
 
   if (p->unplugged) {
     WaitFds(p, nullptr, timeout);
-    return gStop ? SimPortEvent::Stop : SimPortEvent::Idle;
+    return gStop ? SimIoEvent::Stop : SimIoEvent::Idle;
   }
   if (p->pty && !p->linked) {
     // A master reports POLLHUP for as long as no slave is open: sleep, look.
     WaitFds(p, nullptr, std::min(timeout, kHungUpPollMs));
-    if (gStop) return SimPortEvent::Stop;
+    if (gStop) return SimIoEvent::Stop;
     if (poll(&fd, 1, 0) >= 0 && !(fd.revents & POLLHUP)) {
       p->linked = true;
       p->full = false;
-      return SimPortEvent::Connected;
+      return SimIoEvent::Connected;
     }
-    return SimPortEvent::Idle;
+    return SimIoEvent::Idle;
   }
   if (!p->pty && p->fd < 0) {
     WaitFds(p, nullptr, timeout);
-    if (gStop) return SimPortEvent::Stop;
-    if (SimPortNowMs() < p->retryAt) return SimPortEvent::Idle;
+    if (gStop) return SimIoEvent::Stop;
+    if (SimPortNowMs() < p->retryAt) return SimIoEvent::Idle;
     std::string error;
     p->fd = OpenTty(p->path, &error);
     if (p->fd < 0) {
       p->retryAt = SimPortNowMs() + kReopenMs;
-      return SimPortEvent::Idle;
+      return SimIoEvent::Idle;
     }
     std::fprintf(stderr, "r94sim: %s is back\n", p->path.c_str());
     p->reported = false;
     p->full = false;
-    return SimPortEvent::Connected;
+    return SimIoEvent::Connected;
   }
 
   const int r = WaitFds(p, &fd, timeout);
-  if (gStop) return SimPortEvent::Stop;
-  if (r <= 0) return SimPortEvent::Idle;
+  if (gStop) return SimIoEvent::Stop;
+  if (r <= 0) return SimIoEvent::Idle;
   if (fd.revents & POLLIN) {
     const ssize_t got = read(p->fd, buf, cap);
     if (got > 0) {
       *n = static_cast<size_t>(got);
-      return SimPortEvent::Bytes;
+      return SimIoEvent::Bytes;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return SimPortEvent::Idle;
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return SimIoEvent::Idle;
     Lose(p);  // 0 from a tty, EIO from a pty whose slave closed
-    return SimPortEvent::Disconnected;
+    return SimIoEvent::Disconnected;
   }
   if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     Lose(p);
-    return SimPortEvent::Disconnected;
+    return SimIoEvent::Disconnected;
   }
-  return SimPortEvent::Idle;
+  return SimIoEvent::Idle;
 }
 
 void SimPortWrite(SimPort* p, const uint8_t* data, size_t n) {

@@ -37,8 +37,8 @@ const char AVX[12][3] = {
 int32_t X;
 
 void DispXAZ(uint8_t mode) {
-  const unsigned state = DATA3.HYDR & 3;
-  if (!(DATA3.HYDR & 0x01)) X = ldt(DATA3.XOSA);
+  const unsigned state = DATA3.HYDR & kHydrMarks;
+  if (!(DATA3.HYDR & kHydrHoldX)) X = ldt(DATA3.XOSA);
 
   if (mode & kXazVar) {
     f2s(s, DATA3.VAR, kUpper, 3);
@@ -57,7 +57,7 @@ void DispXAZ(uint8_t mode) {
     strcat_(s, "\xA6");
     WinS(88, 100, "Offset", s);
   }
-  const bool vabs = DATA3.TLAC & 0x40;
+  const bool vabs = DATA3.TLAC & kTlacVabs;
   l2s(s, ldt(DATA3.XOSX) - ldt(vabs ? DATA3.VABS : DATA3.XABS), kUpper, 3);
   WinL(8, 122, AVX[(vabs ? 4 : 0) + state], s);
   f2s(s, DATA3.ZOSA, kUpper, 3);
@@ -65,7 +65,7 @@ void DispXAZ(uint8_t mode) {
 }
 
 void DispTlacT() {
-  if (DATA6.ZPUVR == 1 && (DATA3.UVRATE & 0x90)) {
+  if (DATA6.ZPUVR == 1 && (DATA3.UVRATE & (kUvrLeftDwell | kUvrRightDwell))) {
     Btns[4] = "SET";
     Btns[5] = "T";
   }
@@ -80,15 +80,15 @@ void DispZBarGraph(uint8_t mode) {
     const int32_t l = ldt(dressing ? DATA3.LUOROV : DATA3.LUSTUL);
     const int32_t r = ldt(dressing ? DATA3.PUOROV : DATA3.PUSTUL);
     uint8_t sts = mode & kBarBlink;
-    if (uv & 0x08) sts += 0x44;
-    if (uv & 0x30) sts += 0x01;
-    if (uv & 0x20) sts += 0x02;
-    if (uv & 0xC0) sts += 0x10;
-    if (uv & 0x40) sts += 0x20;
+    if (uv & kUvrShort) sts += 0x44;
+    if (uv & (kUvrRightDwell | kUvrRightBlink)) sts += 0x01;
+    if (uv & kUvrRightBlink) sts += 0x02;
+    if (uv & (kUvrLeftDwell | kUvrLeftBlink)) sts += 0x10;
+    if (uv & kUvrLeftBlink) sts += 0x20;
     ZBarGraph(116, BarPixel(r, pos, len), BarPixel(l, pos, len), sts);
   }
   if (DATA6.ZPUVR != 1) return;
-  const bool zero_ok = (DATA3.TLAC & 0x01) && (mode & kBarZeroDwell);
-  if ((uv & 0x80) && (DATA3.TIMEUVL != 0 || zero_ok)) DwellField(210, &DATA3.TIMEUVL);
-  if ((uv & 0x10) && (DATA3.TIMEUVP != 0 || zero_ok)) DwellField(8, &DATA3.TIMEUVP);
+  const bool zero_ok = (DATA3.TLAC & kTlacSet) && (mode & kBarZeroDwell);
+  if ((uv & kUvrLeftDwell) && (DATA3.TIMEUVL != 0 || zero_ok)) DwellField(210, &DATA3.TIMEUVL);
+  if ((uv & kUvrRightDwell) && (DATA3.TIMEUVP != 0 || zero_ok)) DwellField(8, &DATA3.TIMEUVP);
 }

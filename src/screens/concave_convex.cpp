@@ -62,8 +62,8 @@ void ScrKKP() {
   Buttons(Btns);
 
   prm2s(PrmTblKK, kRows);
-  CycleList(kRows, PrmListKK, kParamRows, sel.n, nullptr, DATA3.TLAC & kTlacSetting);
-  if (DATA3.TLAC & kTlacAxisZ)
+  CycleList(kRows, PrmListKK, kParamRows, sel.n, nullptr, DATA3.TLAC & kTlacSet);
+  if (DATA3.TLAC & kTlacZ)
     ZWheel();
   else
     ListWheel(sel.m);
@@ -80,7 +80,7 @@ void ScrKK() {
   RunKeys("OFFS");
   // F2 resets the selected axis only while the other one stands at zero
   // (Z within 15 thousandths of it).
-  const bool other_at_zero = (DATA3.TLAC & kTlacAxisZ) ? IsZero(DATA3.XOSA) : IsBelow16(DATA3.ZOSA);
+  const bool other_at_zero = (DATA3.TLAC & kTlacZ) ? IsZero(DATA3.XOSA) : IsBelow16(DATA3.ZOSA);
   if (other_at_zero) {
     Btns[2] = kKeyReset;
     Btns[3] = AxisLetter();
@@ -91,10 +91,10 @@ void ScrKK() {
 
   // While a value is set its row is INC; the spark-out count is not copied.
   uint8_t row = 0;
-  if (!(DATA3.TLAC & kTlacSetting)) row = RunPhase(kPhasesKK, 0).row;
+  if (!(DATA3.TLAC & kTlacSet)) row = RunPhase(kPhasesKK, 0).row;
   prm2s(PrmTblKK, kRows);
-  CycleList(kRows, PrmListKK, kRows, row, nullptr, DATA3.TLAC & kTlacSetting);
-  if (DATA3.TLAC & kTlacAxisZ)
+  CycleList(kRows, PrmListKK, kRows, row, nullptr, DATA3.TLAC & kTlacSet);
+  if (DATA3.TLAC & kTlacZ)
     ZWheel();
   else
     XWheel();

@@ -47,7 +47,7 @@ void ParamKeys(const char* label, const char* reset) {
 }
 
 void RunKeys(const char* set_what) {
-  if ((DATA3.TLAC & kTlacOffset) && DATA3.AUT_STAV == 0) {
+  if ((DATA3.TLAC & kTlacOffs) && DATA3.AUT_STAV == 0) {
     Btns[0] = kKeySet;
     Btns[1] = set_what;
   } else {
@@ -57,21 +57,20 @@ void RunKeys(const char* set_what) {
   Btns[6] = kKeyXZ;
 }
 
-const char* AxisLetter() { return (DATA3.TLAC & kTlacAxisZ) ? "Z" : "X"; }
+const char* AxisLetter() { return (DATA3.TLAC & kTlacZ) ? "Z" : "X"; }
 
 void Wheel(HwSpot at, uint8_t mode) {
   HandWheel(HWPos[at].x, static_cast<uint8_t>(HWPos[at].y), mode);
 }
 
-void XWheel() { Wheel(kHwX, (DATA3.TLAC & kTlacXMultiplier) ? 1 : 0); }
+void XWheel() { Wheel(kHwX, (DATA3.TLAC & kTlacMulX) ? 1 : 0); }
 
-void ZWheel() { Wheel(kHwZ, (DATA3.TLAC & kTlacZMultiplier) ? 2 : 0); }
+void ZWheel() { Wheel(kHwZ, (DATA3.TLAC & kTlacMulZ) ? 2 : 0); }
 
-void ListWheel(uint8_t m) { Wheel(kHwList, (DATA3.TLAC & kTlacXMultiplier) ? m : 0); }
+void ListWheel(uint8_t m) { Wheel(kHwList, (DATA3.TLAC & kTlacMulX) ? m : 0); }
 
 void OverrideWheel() {
-  if ((DATA3.TLAC & (kTlacOverrideWheel | kTlacOffset)) && DATA3.AUT_STAV == 0)
-    Wheel(kHwOverride, 0);
+  if ((DATA3.TLAC & (kTlacOverrideWheel | kTlacOffs)) && DATA3.AUT_STAV == 0) Wheel(kHwOverride, 0);
 }
 
 void CycleList(uint8_t rows, const char* const* labels, uint8_t n, uint8_t sel, uint8_t* pos,

@@ -26,15 +26,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/records.h"
+#include "screens/soft_keys.h"
 #include "ui/format.h"
-
-// [SECTION] DATA3.TLAC bits as the cycle screens read them
-constexpr uint8_t kTlacSetting = 0x01;        // a value is being set: active highlight
-constexpr uint8_t kTlacOverrideWheel = 0x04;  // with kTlacOffset: wheel at the Override field
-constexpr uint8_t kTlacAxisZ = 0x08;          // axis selection: set Z, clear X
-constexpr uint8_t kTlacXMultiplier = 0x10;    // X or list wheel shows its multiplier
-constexpr uint8_t kTlacZMultiplier = 0x20;    // Z wheel shows its multiplier
-constexpr uint8_t kTlacOffset = 0x80;         // before a cycle: F1 sets the offset
 
 // [SECTION] Layout
 constexpr unsigned kListX = 165;  // the parameter list box
@@ -86,13 +80,7 @@ const char* RowText(const char* const (&texts)[N], uint8_t row) {
   return row < N ? texts[row] : nullptr;
 }
 
-// [SECTION] Soft keys
-constexpr char kKeyGoTo[] = "GO\x03TO";  // 0x03: a narrow blank in font 0
-constexpr char kKeySet[] = "SET";
-constexpr char kKeyReset[] = "RES";
-constexpr char kKey100[] = "100%";
-constexpr char kKeyXZ[] = "X/Z";
-
+// [SECTION] Soft keys (texts in soft_keys.h)
 // A parameter's short name, its label up to the '=' ("ZOFF=" gives ZOFF),
 // in s. A null label gives the empty name.
 const char* ParamName(const char* label);

@@ -86,10 +86,10 @@ void ScrE1() {
 
   Btns[0] = kKeyGoTo;
   Btns[1] = "DIA";
-  if (tlac & kTlacAxisZ) {
+  if (tlac & kTlacZ) {
     Btns[2] = kKeyReset;
     Btns[3] = "Z";
-  } else if (!kk || (tlac & kTlacSetting)) {
+  } else if (!kk || (tlac & kTlacSet)) {
     Btns[2] = kKeyReset;
     Btns[3] = "DIA";
   }
@@ -101,7 +101,7 @@ void ScrE1() {
     CText(185, 10, "K/K dressing", SYSTEM, ColInk);
     prm2s(PrmTblDIA, kDIARows);
     List(kListX, 25, kListW, kDIARows, PrmListDIA, PrmP, kDIARows, kNoRow, nullptr,
-         tlac & kTlacSetting);
+         tlac & kTlacSet);
     // A bracket open to the right.
     HLine(250, 260, 90, ColInk);
     VLine(250, 90, 160, ColInk);
@@ -126,7 +126,7 @@ void ScrB11() {
   Buttons(Btns);
 
   prm2s(PrmTblB11, kB11Records);
-  CycleList(kB11Rows, PrmListB11, kB11Rows, sel.n, nullptr, DATA3.TLAC & kTlacSetting);
+  CycleList(kB11Rows, PrmListB11, kB11Rows, sel.n, nullptr, DATA3.TLAC & kTlacSet);
   Wheel(kHwList, 0);
   DispZBarGraph(kBarDressing);
   Msg(26, sel.n);

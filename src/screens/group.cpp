@@ -27,7 +27,7 @@ constexpr unsigned kChoiceListW = 81;
 
 void ScrB10() {
   const prm sel = Selected(PrmTblB10A);
-  const bool editing = (DATA3.TLAC & kTlacSetting) && sel.n < kSteps;
+  const bool editing = (DATA3.TLAC & kTlacSet) && sel.n < kSteps;
 
   ScrBkgr();
   Label("G");
@@ -45,7 +45,7 @@ void ScrB10() {
 
   prm2s(PrmTblB10A, kPrmTblB10ACount);
   List(kStepListX, kGroupListY, kStepListW, kVisible, PrmListB10A, PrmP, kPrmListB10ACount, sel.n,
-       &B10APos, DATA3.TLAC & kTlacSetting);
+       &B10APos, DATA3.TLAC & kTlacSet);
   // The program of the step being set, by its code; a code without a name
   // (or past the map) highlights nothing.
   const uint8_t choice =
@@ -56,7 +56,7 @@ void ScrB10() {
   if (editing)
     Wheel(kHwGroupChoice, 0);
   else
-    Wheel(kHwGroupSteps, (sel.n == kStepListRow && (DATA3.TLAC & kTlacXMultiplier)) ? 3 : 0);
+    Wheel(kHwGroupSteps, (sel.n == kStepListRow && (DATA3.TLAC & kTlacMulX)) ? 3 : 0);
   Msg(25, sel.n);
 }
 
@@ -66,6 +66,6 @@ void ScrD10() {
   Pictogram(kTilesGroup, kSignRunning);
   DispXAZ(kXazOverride);
   Buttons(Btns);
-  if (DATA3.TLAC & kTlacAxisZ) ZWheel();
+  if (DATA3.TLAC & kTlacZ) ZWheel();
   Msg(57, 0);
 }

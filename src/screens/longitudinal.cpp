@@ -95,7 +95,7 @@ void ScrB2() {
   Buttons(Btns);
 
   prm2s(PrmTblB2, kB2Records);
-  CycleList(kB2Visible, PrmListB2, kB2Rows, sel.n, &B2Pos, DATA3.TLAC & kTlacSetting);
+  CycleList(kB2Visible, PrmListB2, kB2Rows, sel.n, &B2Pos, DATA3.TLAC & kTlacSet);
   ListWheel(sel.m);
   ZWheel();
   DispZBarGraph(0);

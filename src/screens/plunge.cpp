@@ -88,7 +88,7 @@ void ScrB1() {
   Buttons(Btns);
 
   prm2s(PrmTblB1, kRecords);
-  CycleList(kVisible, PrmListB1, kRows, sel.n, &B1Pos, DATA3.TLAC & kTlacSetting);
+  CycleList(kVisible, PrmListB1, kRows, sel.n, &B1Pos, DATA3.TLAC & kTlacSet);
   ZWheel();
   ListWheel(sel.m);
   DispZBarGraph(0);

@@ -25,14 +25,14 @@ const char* const PrmListB5[kLabels] = {
 };
 
 // Index 0 selects nothing, 1 is the final value; from index 2 on position k
-// at index k + 2 in row k + 1. No record field carries the positions, so
-// their rows have no value.
+// at index k + 2 in row k + 1. The controller keeps X0 to X3 in DATA1; the
+// rows of the other positions have no value.
 constexpr prm PrmTblB5[] = {
     {kNoRow, 0, 0, nullptr},  // 0
     {0, 3, 3, DATA1.FV},      // FV, final value associated with axis A
-    {1, 0, 1, nullptr},       // X0, stock removal plus security
-    {2, 0, 1, nullptr},       // X1..X13, positions related to axis A
-    {3, 0, 1, nullptr},      {4, 0, 1, nullptr},  {5, 0, 1, nullptr},  {6, 0, 1, nullptr},
+    {1, 3, 1, DATA1.X0},      // X0, stock removal plus security
+    {2, 3, 1, DATA1.X1},      // X1..X13, positions related to axis A
+    {3, 3, 1, DATA1.X2},     {4, 3, 1, DATA1.X3}, {5, 0, 1, nullptr},  {6, 0, 1, nullptr},
     {7, 0, 1, nullptr},      {8, 0, 1, nullptr},  {9, 0, 1, nullptr},  {10, 0, 1, nullptr},
     {11, 0, 1, nullptr},     {12, 0, 1, nullptr}, {13, 0, 1, nullptr}, {14, 0, 1, nullptr},
 };
@@ -42,10 +42,11 @@ constexpr uint8_t kFirstPosition = 2;  // index of position 0
 
 static_assert(RowsFit(PrmTblB5, kRows), "every row of PrmTblB5 is listed");
 
-// Value texts by row: only the final value has one. The other rows show
+// Value texts by row: the final value and X0 to X3. The other rows show
 // none rather than what another screen left in their PrmV entries.
 const char* const ValuesB5[kRows] = {
-    PrmV[0], "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    PrmV[0], PrmV[1], PrmV[2], PrmV[3], PrmV[4], "", "", "", "", "",
+    "",      "",      "",      "",      "",      "", "", "", "", "",
 };
 
 // The highlighted row: by parameter number below 3, by position number from
@@ -78,15 +79,16 @@ void ScrB5() {
   Pictogram(kTilesLongitudinal, kSignParameters);
   DispXAZ(kXazOverride);
 
+  // With no position lit, SET and RES would name nothing: only X/Z.
   if (DATA3.AUT_STAV == 0 && cur.n != kNoRow) {
-    ParamKeys(RowText(PrmListB5, row), kKeyReset);
+    if (row != kNoRow) ParamKeys(RowText(PrmListB5, row), kKeyReset);
     Btns[6] = kKeyXZ;
   }
   Buttons(Btns);
 
   prm2s(PrmTblB5, kRecords);
   List(kListX, kListY, kListW, kVisible, PrmListB5, ValuesB5, kRows, row, &B5Pos,
-       DATA3.TLAC & kTlacSetting);
+       DATA3.TLAC & kTlacSet);
   ListWheel(cur.m);
   DispZBarGraph(0);
   Msg(35, cur.n);

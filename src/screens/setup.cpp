@@ -143,19 +143,20 @@ const char* const PrmListP[kPrmListPCount] = {
 
 namespace {
 
-// View flags of one menu frame.
-constexpr uint8_t kInfo = 0x10;      // the summary line under the menu
-constexpr uint8_t kDial = 0x20;      // the wheel moves beside it while a value is set
-constexpr uint8_t kDialMode = 0x0F;  // its multiplier (HandWheel mode)
-constexpr uint8_t kDial100x = kInfo | kDial | 3;
-
 constexpr uint8_t kNoProgram = 109;  // the warning "No program"
 constexpr uint8_t kParameters = 32;  // the menu entry of the machine parameters
+constexpr uint8_t kAtRest = 0xFF;    // an entry with nothing to dial
 
-// The dressing badge: "DIA" with the large font's narrow serif I.
-constexpr char kDia[] =
-    "D\x7F"
-    "A";
+// One entry of the menu: what the screen shows while DATA3.PROGRAM picks it.
+struct MenuEntry {
+  uint8_t program = 0;
+  bool (*when)() = nullptr;     // a second condition; null: always
+  uint8_t row = kNoRow;         // the menu row lit
+  char badge[4] = "";           // the program badge; empty: none
+  const char* keys[4] = {};     // F2 lines 1 and 2, F3 lines 1 and 2
+  bool (*summary)() = nullptr;  // builds the summary line in s; false: none this frame
+  uint8_t dial = kAtRest;       // the wheel's multiplier beside the summary while a value is set
+};
 
 // The letter of a program's badge, by its type code; blank for the others.
 char TypeLetter(uint8_t type) {
@@ -171,6 +172,139 @@ char TypeLetter(uint8_t type) {
   }
 }
 
+// [SECTION] Summary lines, built in s
+
+bool NumberedProgram() {
+  const uint8_t type = DATA3.TYP_PGM;
+  if (type & kTypLongitudinal)
+    strcpy_(s, TxtC[1]);
+  else if ((DATA3.BITY & kBitySuccessive) && (type & kTypSuccessive))
+    strcpy_(s, TxtC[3]);
+  else
+    strcpy_(s, TxtC[0]);
+  if (DATA3.ERROD != kNoProgram) {
+    strcat_(s, "  FV = ");
+    f2s(t, DATA1.FV, 0, 3);
+    strcat_(s, t);
+  }
+  return true;
+}
+
+bool ProgramA() {
+  strcpy_(s, TxtC[1]);
+  strcat_(s, "  INCL = ");
+  c2s(t, &DATA1.F1[1], 0);
+  strcat_(s, t);
+  strcat_(s, "  INCP = ");
+  c2s(t, &DATA1.F2[1], 0);
+  strcat_(s, t);
+  return true;
+}
+
+bool ProgramP() {
+  strcpy_(s, TxtC[0]);
+  strcat_(s, "  SPEED = ");
+  d2s(t, DATA1.F1, 0);
+  strcat_(s, t);
+  return true;
+}
+
+bool ConcaveConvex() {
+  strcpy_(s, TxtC[4]);
+  return true;
+}
+
+// A value being dialled in DATA3.VAR: its name, the value with dp decimals
+// and the unit.
+bool Dialled(const char* name, uint8_t dp, const char* unit) {
+  strcpy_(s, name);
+  f2s(t, DATA3.VAR, 0, dp);
+  strcat_(s, t);
+  strcat_(s, unit);
+  return true;
+}
+
+bool WheelDiameter() { return Dialled(KAM("Prumer kotouče SD = "), 3, "  mm"); }
+bool WheelWidth() { return Dialled("B = ", 3, "  mm"); }
+bool Cosine() { return Dialled("cos = ", 4, "  "); }
+
+// The peripheral speed is a whole byte, the last of VAR.
+bool PeripheralSpeed() {
+  strcpy_(s, KAM("Obvodová rychlost SP = "));
+  b2s(t, &DATA3.VAR[2], 0);
+  strcat_(s, t);
+  strcat_(s, "  m/sec");
+  return true;
+}
+
+// The password shows only while it is dialled.
+bool Password() {
+  if (!(DATA3.TLAC & kTlacSet)) return false;
+  strcpy_(s, TxtC[2]);
+  t2s(t, DATA3.VAR, 0);
+  strcat_(s, t);
+  return true;
+}
+
+// Under "Regulation wheel speed" the low four bits of PARAMETR pick the
+// diameter SD; with none the peripheral speed SP is set.
+bool DiameterPicked() { return (DATA3.PARAMETR & 0x0F) != 0; }
+
+// [SECTION] The menu
+
+// Programs 0 to 9 are one entry of their own (NumberedEntry).
+constexpr MenuEntry kMenu[] = {
+    {.program = 10, .row = 10, .badge = "A", .summary = ProgramA},
+    {.program = 11, .row = 11, .badge = "P", .summary = ProgramP},
+    {.program = 12, .row = 12, .badge = "K/K", .summary = ConcaveConvex},
+    {.program = 13, .row = 13, .badge = "G"},
+    {.program = 15, .row = 14, .badge = "d"},
+    // The dressing badge: "DIA" with the large font's narrow serif I.
+    {.program = 16,
+     .row = 15,
+     .badge = "D\x7F"
+              "A",
+     .keys = {"ADJ", "DIA"}},
+    {.program = 21,
+     .when = DiameterPicked,
+     .row = 16,
+     .keys = {nullptr, nullptr, "SET", "SD"},
+     .summary = WheelDiameter,
+     .dial = 3},
+    {.program = 21,
+     .row = 16,
+     .keys = {nullptr, nullptr, "SET", "SP"},
+     .summary = PeripheralSpeed,
+     .dial = 0},  // a whole byte: no multiplier
+    {.program = 22, .row = 17},
+    {.program = 23, .row = 18, .keys = {"RES", nullptr, "SET"}, .summary = WheelWidth, .dial = 3},
+    {.program = 30, .row = 20, .keys = {"SET", "1.0", "SET"}, .summary = Cosine, .dial = 3},
+    {.program = 31, .row = 20, .keys = {"SET", "UP"}},
+    // No parameter selected yet: the password first.
+    {.program = kParameters,
+     .row = 21,
+     .keys = {nullptr, nullptr, "SET"},
+     .summary = Password,
+     .dial = 0},
+};
+
+// A numbered program: its row, and a badge of its type letter and digit.
+MenuEntry NumberedEntry(uint8_t program) {
+  MenuEntry e{.program = program, .row = program, .summary = NumberedProgram};
+  e.badge[0] = TypeLetter(DATA3.TYP_PGM);
+  e.badge[1] = static_cast<char>('0' + program);
+  return e;
+}
+
+// The entry DATA3.PROGRAM picks; a number the menu does not have lights
+// no row and shows nothing of its own.
+MenuEntry Picked(uint8_t program) {
+  if (program <= 9) return NumberedEntry(program);
+  for (const MenuEntry& e : kMenu)
+    if (e.program == program && (!e.when || e.when())) return e;
+  return {};
+}
+
 void MachineParameters() {
   Label("PRM");
   Btns[2] = "RES";
@@ -179,155 +313,33 @@ void MachineParameters() {
   prm2s(PrmTblP, kPrmTblPCount);
   // A number past the table selects nothing, as the rowless ones do.
   const uint8_t row = PrmRow(PrmTblP, kPrmTblPCount, DATA3.PARAMETR);
-  List(25, 63, 120, 9, PrmListP, PrmP, kPrmListPCount, row, &PPos, DATA3.TLAC & 0x01);
+  List(25, 63, 120, 9, PrmListP, PrmP, kPrmListPCount, row, &PPos, DATA3.TLAC & kTlacSet);
   HandWheel(HWPos[5].x, static_cast<uint8_t>(HWPos[5].y), 0);
   Msg(224, row);
-}
-
-// The summary line of a value being dialled in DATA3.VAR: its name, the value
-// with dp decimals and the unit.
-void DialledValue(const char* name, uint8_t dp, const char* unit) {
-  strcpy_(s, name);
-  f2s(t, DATA3.VAR, 0, dp);
-  strcat_(s, t);
-  strcat_(s, unit);
 }
 
 }  // namespace
 
 void ScrC() {
   ScrBkgr();
-  const uint8_t program = DATA3.PROGRAM;
-  const bool dialling = DATA3.TLAC & 0x01;
-  if (program == kParameters && DATA3.PARAMETR != 0) {
+  if (DATA3.PROGRAM == kParameters && DATA3.PARAMETR != 0) {
     MachineParameters();
     return;
   }
 
-  uint8_t row = kNoRow;
-  uint8_t view = 0;
+  const MenuEntry e = Picked(DATA3.PROGRAM);
+  if (e.badge[0]) PgmLabel(e.badge);
+  for (int k = 0; k < 4; ++k) Btns[2 + k] = e.keys[k];
   s[0] = 0;
-  if (program <= 9) {
-    row = program;
-    const uint8_t type = DATA3.TYP_PGM;
-    const char badge[3] = {TypeLetter(type), static_cast<char>('0' + program), 0};
-    PgmLabel(badge);
-    if (type & 0x01)
-      strcpy_(s, TxtC[1]);
-    else if ((DATA3.BITY & 0x02) && (type & 0x20))
-      strcpy_(s, TxtC[3]);
-    else
-      strcpy_(s, TxtC[0]);
-    if (DATA3.ERROD != kNoProgram) {
-      strcat_(s, "  FV = ");
-      f2s(t, DATA1.FV, 0, 3);
-      strcat_(s, t);
-    }
-    view = kInfo;
-  } else {
-    switch (program) {
-      case 10:
-        row = 10;
-        PgmLabel("A");
-        strcpy_(s, TxtC[1]);
-        strcat_(s, "  INCL = ");
-        c2s(t, &DATA1.F1[1], 0);
-        strcat_(s, t);
-        strcat_(s, "  INCP = ");
-        c2s(t, &DATA1.F2[1], 0);
-        strcat_(s, t);
-        view = kInfo;
-        break;
-      case 11:
-        row = 11;
-        PgmLabel("P");
-        strcpy_(s, TxtC[0]);
-        strcat_(s, "  SPEED = ");
-        d2s(t, DATA1.F1, 0);
-        strcat_(s, t);
-        view = kInfo;
-        break;
-      case 12:
-        row = 12;
-        PgmLabel("K/K");
-        strcpy_(s, TxtC[4]);
-        view = kInfo;
-        break;
-      case 13:
-        row = 13;
-        PgmLabel("G");
-        break;
-      case 15:
-        row = 14;
-        PgmLabel("d");
-        break;
-      case 16:
-        row = 15;
-        PgmLabel(kDia);
-        Btns[2] = "ADJ";
-        Btns[3] = "DIA";
-        break;
-      case 21:
-        row = 16;
-        Btns[4] = "SET";
-        if (DATA3.PARAMETR & 0x0F) {
-          DialledValue(KAM("Prumer kotouče SD = "), 3, "  mm");
-          Btns[5] = "SD";
-        } else {
-          strcpy_(s, KAM("Obvodová rychlost SP = "));
-          b2s(t, &DATA3.VAR[2], 0);
-          strcat_(s, t);
-          strcat_(s, "  m/sec");
-          Btns[5] = "SP";
-        }
-        view = kDial100x;
-        break;
-      case 22: row = 17; break;
-      case 23:
-        row = 18;
-        DialledValue("B = ", 3, "  mm");
-        Btns[2] = "RES";
-        Btns[4] = "SET";
-        view = kDial100x;
-        break;
-      case 30:
-        row = 20;
-        DialledValue("cos = ", 4, "  ");
-        Btns[2] = "SET";
-        Btns[3] = "1.0";
-        Btns[4] = "SET";
-        view = kDial100x;
-        break;
-      case 31:
-        row = 20;
-        Btns[2] = "SET";
-        Btns[3] = "UP";
-        break;
-      case kParameters:  // no parameter selected yet: the password first
-        row = 21;
-        Btns[4] = "SET";
-        if (dialling) {
-          strcpy_(s, TxtC[2]);
-          t2s(t, DATA3.VAR, 0);
-          strcat_(s, t);
-          view = kInfo | kDial;
-        }
-        break;
-      default: break;  // no entry of the menu
-    }
-  }
+  const bool summary = e.summary && e.summary();
 
   Text(15, 20, " !", SYMBOL, ColInk);  // the set-up pictogram: an arrow into a bracket
   Buttons(Btns);
-  List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, row, &PgmListCPos, 0);
-  if (view & kInfo) PgmInfo(25, 178, 236, s);
-  if ((view & kDial) && dialling) {
-    // The peripheral speed SP is a whole byte: its wheel shows no multiplier.
-    const bool sp = program == 21 && (DATA3.PARAMETR & 0x0F) == 0;
-    HandWheel(HWPos[6].x, static_cast<uint8_t>(HWPos[6].y),
-              sp ? 0 : static_cast<uint8_t>(view & kDialMode));
-  } else {
+  List(25, 63, 236, 8, PgmListC, nullptr, kPgmListCCount, e.row, &PgmListCPos, 0);
+  if (summary) PgmInfo(25, 178, 236, s);
+  if (e.dial != kAtRest && (DATA3.TLAC & kTlacSet))
+    HandWheel(HWPos[6].x, static_cast<uint8_t>(HWPos[6].y), e.dial);
+  else
     HandWheel(HWPos[5].x, static_cast<uint8_t>(HWPos[5].y), 0);
-  }
   Msg(32, 0);
 }

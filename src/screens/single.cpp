@@ -78,10 +78,6 @@ const CyclePhase kPhasesD7[] = {
     {kPhaseSparkOut, 2, &DATA1.T1, kBarZeroDwell},  // DW counts down
 };
 
-// DATA3.UVRATE: the table end at which the next increment is given.
-constexpr uint8_t kUvrLeft = 0x80;
-constexpr uint8_t kUvrRight = 0x10;
-
 static_assert(RowsFit(PrmTblB6, std::size(PrmListB6)), "every row of PrmTblB6 has a label");
 static_assert(RowsFit(PrmTblB7, std::size(PrmListB7)), "every row of PrmTblB7 has a label");
 
@@ -116,7 +112,7 @@ void ScrB6() {
   Buttons(Btns);
 
   prm2s(PrmTblB6, kRecords);
-  CycleList(kB6Rows, PrmListB6, kB6Rows, sel.n, nullptr, DATA3.TLAC & kTlacSetting);
+  CycleList(kB6Rows, PrmListB6, kB6Rows, sel.n, nullptr, DATA3.TLAC & kTlacSet);
   ListWheel(sel.m);
   ZWheel();
   DispZBarGraph(0);
@@ -152,7 +148,7 @@ void ScrB7() {
   Buttons(Btns);
 
   prm2s(PrmTblB7, kRecords);
-  CycleList(kB7Rows, PrmListB7, kB7Rows, sel.n, nullptr, DATA3.TLAC & kTlacSetting);
+  CycleList(kB7Rows, PrmListB7, kB7Rows, sel.n, nullptr, DATA3.TLAC & kTlacSet);
   ListWheel(sel.m);
   DispZBarGraph(0);
   Msg(22, sel.n);
@@ -170,18 +166,19 @@ void ScrD7() {
   // The spark-out count is copied in its phase even when the row of the
   // table end that gets the next increment takes the highlight.
   uint8_t row = RunPhase(kPhasesD7, kBarZeroDwell).row;
+  // The dwell bits of UVRATE name the table end that gets the next increment.
   const bool running = DATA3.AUT_STAV != 0;
-  if (running && (DATA3.UVRATE & kUvrLeft))
+  if (running && (DATA3.UVRATE & kUvrLeftDwell))
     row = 0;
-  else if (running && (DATA3.UVRATE & kUvrRight))
+  else if (running && (DATA3.UVRATE & kUvrRightDwell))
     row = 1;
   prm2s(PrmTblB7, kRecords);
   CycleList(kB7Rows, PrmListB7, kB7Rows, row, nullptr, 1);
-  if (DATA3.TLAC & kTlacAxisZ) {
+  if (DATA3.TLAC & kTlacZ) {
     ZWheel();
   } else {
     XWheel();
-    if (running && (DATA3.UVRATE & (kUvrLeft | kUvrRight))) ListWheel(1);
+    if (running && (DATA3.UVRATE & (kUvrLeftDwell | kUvrRightDwell))) ListWheel(1);
   }
   DispZBarGraph(kBarZeroDwell);
   Msg(54, 0);

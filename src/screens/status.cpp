@@ -2,24 +2,19 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "graphics/art.h"
 #include "graphics/panel.h"
 #include "graphics/text.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 #include "messages/msg.h"
 #include "screens/axes.h"
+#include "screens/soft_keys.h"
 #include "ui/format.h"
 #include "ui/scratch.h"
 #include "ui/widgets.h"
 
 namespace {
-
-// F1 of manual mode: "GO", a blank 3 pixels wide, "TO".
-constexpr char kGoTo[] =
-    "GO"
-    "\x03"
-    "TO";
 
 void LogoScreen() {
   ScrBkgr();
@@ -56,25 +51,25 @@ void ScrA1() {
   Label("\x81\x01");  // the hand and a 2-pixel blank
   DispXAZ(kXazOverride);
 
-  Btns[2] = "RES";
-  Btns[6] = "X/Z";
-  if (tlac & 0x08) {
+  Btns[2] = kKeyReset;
+  Btns[6] = kKeyXZ;
+  if (tlac & kTlacZ) {
     Btns[3] = "Z";
   } else {
-    Btns[0] = kGoTo;
+    Btns[0] = kKeyGoTo;
     Btns[1] = "0";
     Btns[3] = "X";
-    Btns[4] = "SET";
-    Btns[5] = (tlac & 0x40) ? "V" : "A";
+    Btns[4] = kKeySet;
+    Btns[5] = (tlac & kTlacVabs) ? "V" : "A";
   }
   DispTlacT();
   Buttons(Btns);
 
-  HandWheel(HWPos[1].x, HWPos[1].y, (tlac & 0x20) ? 2 : 0);
-  if (tlac & 0x01)
-    HandWheel(HWPos[2].x, HWPos[2].y, (tlac & 0x10) ? 3 : 0);
+  HandWheel(HWPos[1].x, HWPos[1].y, (tlac & kTlacMulZ) ? 2 : 0);
+  if (tlac & kTlacSet)
+    HandWheel(HWPos[2].x, HWPos[2].y, (tlac & kTlacMulX) ? 3 : 0);
   else
-    HandWheel(HWPos[0].x, HWPos[0].y, (tlac & 0x10) ? 1 : 0);
+    HandWheel(HWPos[0].x, HWPos[0].y, (tlac & kTlacMulX) ? 1 : 0);
 
   DispZBarGraph(kBarZeroDwell);
   Msg(0, 0);

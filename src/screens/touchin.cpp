@@ -117,7 +117,7 @@ void ScrB3() {
 // The reset always names X, and the one wheel stands at Z while Z is chosen.
 void ScrB4() {
   ParameterView(kTilesLongitudinal, "X");
-  if (DATA3.TLAC & kTlacAxisZ) ZWheel();
+  if (DATA3.TLAC & kTlacZ) ZWheel();
   ParameterViewEnd();
 }
 
@@ -129,6 +129,6 @@ void ScrD3() {
 
 void ScrD4() {
   RunningView(kTilesLongitudinal);
-  if (DATA3.TLAC & kTlacAxisZ) ZWheel();
+  if (DATA3.TLAC & kTlacZ) ZWheel();
   RunningViewEnd();
 }

@@ -35,13 +35,7 @@ const SimField kSimFields[] = {
 
 const size_t kSimFieldCount = sizeof kSimFields / sizeof kSimFields[0];
 
-namespace {
-
-constexpr uint8_t kTextWidth = 16;
-
-bool IsTextField(const SimField& f) { return f.record == 3 && f.width == kTextWidth; }
-
-bool ParseInt(std::string_view s, int64_t* v) {
+bool ParseNumber(std::string_view s, int64_t* v) {
   bool neg = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
     neg = s[0] == '-';
@@ -60,6 +54,12 @@ bool ParseInt(std::string_view s, int64_t* v) {
   return true;
 }
 
+namespace {
+
+constexpr uint8_t kTextWidth = 16;
+
+bool IsTextField(const SimField& f) { return f.record == 3 && f.width == kTextWidth; }
+
 // "1.250" -> 1250; at most three decimals.
 bool ParseFixed3(std::string_view s, int64_t* v) {
   const size_t dot = s.find('.');
@@ -70,7 +70,7 @@ bool ParseFixed3(std::string_view s, int64_t* v) {
   int64_t w = 0;
   if (whole == "-" || whole == "+" || whole.empty()) {
     w = 0;
-  } else if (!ParseInt(whole, &w) || whole.find('x') != whole.npos) {
+  } else if (!ParseNumber(whole, &w) || whole.find('x') != whole.npos) {
     return false;
   }
   int64_t f = 0;
@@ -95,7 +95,7 @@ bool ResolveField(std::string_view name, FieldRef* out, std::string* error) {
     base = name.substr(0, br);
     std::string_view digits = name.substr(br + 1, name.size() - br - 2);
     int64_t v;
-    if (!ParseInt(digits, &v) || v < 0 || v > 255) {
+    if (!ParseNumber(digits, &v) || v < 0 || v > 255) {
       *error = "bad index in '" + std::string(name) + "'";
       return false;
     }
@@ -148,7 +148,7 @@ bool EncodeFieldValue(const FieldRef& f, std::string_view value, uint8_t* bytes,
       *error = "bad number '" + std::string(value) + "' (at most three decimals)";
       return false;
     }
-  } else if (!ParseInt(value, &v)) {
+  } else if (!ParseNumber(value, &v)) {
     *error = "bad number '" + std::string(value) + "'";
     return false;
   }

@@ -33,6 +33,10 @@ struct FieldRef {
 // the records). False with a reason when there is no such field or byte.
 bool ResolveField(std::string_view name, FieldRef* out, std::string* error);
 
+// A whole number as scenarios write them: decimal or 0x hex, with an
+// optional sign, its magnitude at most 2^40. False for anything else.
+bool ParseNumber(std::string_view s, int64_t* v);
+
 // Encodes a value for the field into width bytes, high byte first.
 // Numbers: decimal (optionally signed) or 0x hex; a number with a decimal
 // point is in units of the three-decimal fixed point (1.250 = 1250) and is

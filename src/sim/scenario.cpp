@@ -37,22 +37,7 @@ std::string_view Word(std::string_view* s) {
 }
 
 bool Number(std::string_view w, int64_t lo, int64_t hi, int64_t* v) {
-  bool neg = false;
-  if (!w.empty() && (w[0] == '-' || w[0] == '+')) {
-    neg = w[0] == '-';
-    w.remove_prefix(1);
-  }
-  int base = 10;
-  if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
-    base = 16;
-    w.remove_prefix(2);
-  }
-  uint64_t u = 0;
-  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), u, base);
-  if (w.empty() || ec != std::errc() || p != w.data() + w.size() || u > (uint64_t{1} << 40))
-    return false;
-  *v = neg ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
-  return *v >= lo && *v <= hi;
+  return ParseNumber(w, v) && *v >= lo && *v <= hi;
 }
 
 bool Milliseconds(std::string_view w, uint32_t* ms) {

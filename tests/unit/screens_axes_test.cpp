@@ -2,6 +2,7 @@
 // signs, the bar graph's scale and status bits, and the dwell fields.
 #include <climits>
 
+#include "layout.h"
 #include "screens_fixture.h"
 
 namespace {
@@ -291,6 +292,31 @@ TEST_F(Axes, DwellKeyOnlyForAnActiveDwellBit) {
     EXPECT_EQ(l1, c.set ? "SET" : "RES") << int(c.zpuvr) << " " << int(c.uvrate);
     EXPECT_EQ(l2, c.set ? "T" : "(null)") << int(c.zpuvr) << " " << int(c.uvrate);
   }
+}
+
+// The read-outs, the dwell fields and the table's marker at pixel 116 of the
+// graph, by the layout's numbers.
+TEST_F(Axes, FieldsStandWhereTheLayoutPutsThem) {
+  DATA6.ZPUVR = 1;
+  DATA3.UVRATE = 0x90;
+  DATA3.TIMEUVL = 5;
+  DATA3.TIMEUVP = 7;
+  scr::SetBar(1000, 100, -400, 450);
+  lay::ExpectPlaces(Drawn([] {
+                      ScrBkgr();
+                      DispXAZ(kXazOverride | kXazOffset);
+                      DispZBarGraph(0);
+                    }),
+                    {
+                        lay::Field("first read-out", 8, 62, 130, 23),
+                        lay::Field("Override", 8, 100, 50, 14),
+                        lay::Field("Offset", 88, 100, 50, 14),
+                        lay::Field("difference read-out", 8, 122, 130, 23),
+                        lay::Field("Z read-out", 8, 152, 130, 23),
+                        lay::Field("right dwell", 8, 180, 50, 14),
+                        lay::Field("left dwell", 210, 180, 50, 14),
+                        lay::Zone("table marker", 130, 184, 138, 193, 11),
+                    });
 }
 
 }  // namespace

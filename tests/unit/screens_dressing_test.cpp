@@ -5,6 +5,7 @@
 #include "cycle_fixture.h"
 #include "graphics/draw.h"
 #include "graphics/text.h"
+#include "layout.h"
 #include "screens/screens.h"
 #include "ui/format.h"
 #include "ui/list.h"
@@ -234,6 +235,21 @@ TEST_F(Dressing, ConcaveConvexGoldenFrame) {
   DATA1.ORZ1 = 0x3A;
   Screen();
   EXPECT_TRUE(frame::Golden("dressing_concave_convex"));
+}
+
+// The pictograms, the two lists and the list's wheel, by the layout's
+// numbers.
+TEST_F(Dressing, ElementsStandWhereTheLayoutPutsThem) {
+  Kind(1);  // concave/convex: the list under the title
+  lay::ExpectPlaces(Shot(ScrE1), {
+                                     lay::Symbols("pictogram", 65, 20, "\x36"),
+                                     lay::ListBox("dressing list", 165, 25, 91, 2),
+                                 });
+  lay::ExpectPlaces(Shot(ScrB11), {
+                                      lay::Symbols("pictogram", 65, 20, "\x36\x15\x22\x23"),
+                                      lay::ListBox("list", 165, 15, 91, 3),
+                                      lay::Wheel("list wheel", 148, 16, 0),
+                                  });
 }
 
 }  // namespace

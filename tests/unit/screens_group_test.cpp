@@ -6,6 +6,7 @@
 
 #include "cycle_fixture.h"
 #include "graphics/text.h"
+#include "layout.h"
 #include "messages/msg.h"
 #include "screens/axes.h"
 #include "screens/cycle.h"
@@ -228,6 +229,22 @@ TEST_F(Group, ParameterViewGoldenFrame) {
   EXPECT_EQ(B10APos, 3);
   EXPECT_EQ(B10BPos, 0);
   EXPECT_TRUE(frame::Golden("group_parameters"));
+}
+
+// The pictogram, both lists and the wheel between or left of them, by the
+// layout's numbers.
+TEST_F(Group, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PARAMETR = 3;
+  DATA3.TLAC = 0x01;  // editing step 3
+  lay::ExpectPlaces(Shot(ScrB10), {
+                                      lay::Symbols("pictogram", 65, 20, "\x37\x38\x15\x22\x23"),
+                                      lay::ListBox("step list", 25, 63, 116, 9),
+                                      lay::ListBox("choice list", 175, 63, 81, 9),
+                                      lay::Wheel("wheel between the lists", 158, 64, 0),
+                                  });
+  DATA3.PARAMETR = 10;
+  DATA3.TLAC = 0x10;
+  lay::ExpectPlaces(Shot(ScrB10), {lay::Wheel("wheel left of the steps", 8, 64, 3)});
 }
 
 }  // namespace

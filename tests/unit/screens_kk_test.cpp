@@ -4,6 +4,7 @@
 // value is set, else the spark-out row with its count), its reset key by the
 // other axis's position and its wheels.
 #include "cycle_fixture.h"
+#include "layout.h"
 #include "screens/screens.h"
 #include "ui/format.h"
 #include "ui/list.h"
@@ -211,6 +212,23 @@ TEST_F(ConcaveConvex, ParameterViewGoldenFrame) {
   scr::SetBar(1000, 250, -300, 300);
   Screen();
   EXPECT_TRUE(frame::Golden("kk_parameters"));
+}
+
+// Pictograms, lists and wheels of both views, by the layout's numbers: the
+// parameter view's box shrinks to its four rows.
+TEST_F(ConcaveConvex, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PARAMETR = 2;  // PRUM, with the multiplier of mode 1
+  DATA3.TLAC = 0x10;
+  lay::ExpectPlaces(Shot(ScrKKP), {
+                                      lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x22\x23"),
+                                      lay::ListBox("list", 165, 15, 91, 4),
+                                      lay::Wheel("list wheel", 148, 16, 1),
+                                  });
+  lay::ExpectPlaces(Shot(ScrKK), {
+                                     lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x24\x25"),
+                                     lay::ListBox("list", 165, 15, 91, 5),
+                                     lay::Wheel("X wheel", 141, 63, 1),
+                                 });
 }
 
 }  // namespace

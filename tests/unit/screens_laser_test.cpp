@@ -6,6 +6,7 @@
 
 #include "cycle_fixture.h"
 #include "graphics/text.h"
+#include "layout.h"
 #include "screens/screens.h"
 
 namespace {
@@ -142,6 +143,16 @@ TEST_F(Laser, GoldenFrame) {
   scr::SetLcd("LASER  MEASURING", "D=  49.360 mm   ");
   Screen();
   EXPECT_TRUE(frame::Golden("laser"));
+}
+
+// The badge, the two read-outs and the old LCD, by the layout's numbers.
+TEST_F(Laser, ElementsStandWhereTheLayoutPutsThem) {
+  lay::ExpectPlaces(Shot(ScrLaser), {
+                                        lay::Badge("badge", 10, 10, 50, 50, 7),
+                                        lay::Field("X read-out", 8, 62, 130, 23),
+                                        lay::Field("Z read-out", 8, 152, 130, 23),
+                                        lay::Lcd(3, 213),
+                                    });
 }
 
 }  // namespace

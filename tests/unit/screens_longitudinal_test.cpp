@@ -3,6 +3,7 @@
 // the index that selects FV without a multiplier, and the running view's
 // phase rows with their spark-out counts.
 #include "cycle_fixture.h"
+#include "layout.h"
 #include "screens/screens.h"
 #include "ui/format.h"
 #include "ui/list.h"
@@ -215,6 +216,24 @@ TEST_F(Longitudinal, RunningViewGoldenFrame) {
   Screen();
   EXPECT_EQ(DATA1.T2, 2);
   EXPECT_TRUE(frame::Golden("longitudinal_running"));
+}
+
+// Pictograms, lists and wheels of both views, by the layout's numbers.
+TEST_F(Longitudinal, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PARAMETR = 1;
+  DATA3.TLAC = 0x30;
+  lay::ExpectPlaces(Shot(ScrB2), {
+                                     lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x22\x23"),
+                                     lay::ListBox("list", 165, 15, 91, 12),
+                                     lay::Wheel("list wheel", 148, 16, 3),
+                                     lay::Wheel("Z wheel", 141, 153, 2),
+                                 });
+  DATA3.TLAC = 0x04;
+  lay::ExpectPlaces(Shot(ScrD2), {
+                                     lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x24\x25"),
+                                     lay::ListBox("list", 165, 15, 91, 12),
+                                     lay::Wheel("Override wheel", 141, 93, 0),
+                                 });
 }
 
 }  // namespace

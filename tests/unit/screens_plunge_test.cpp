@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cycle_fixture.h"
+#include "layout.h"
 #include "link_fixture.h"
 #include "messages/msg.h"
 #include "screens/screens.h"
@@ -300,6 +301,25 @@ TEST_F(Plunge, ParameterViewGoldenFrame) {
   Screen();
   EXPECT_EQ(B1Pos, 4);
   EXPECT_TRUE(frame::Golden("plunge_parameters"));
+}
+
+// Pictograms, lists and wheels of both views, by the layout's numbers.
+TEST_F(Plunge, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PARAMETR = 1;
+  DATA3.TLAC = 0x30;
+  lay::ExpectPlaces(Shot(ScrB1), {
+                                     lay::Badge("program badge", 10, 10, 50, 50, 7),
+                                     lay::Symbols("pictogram", 65, 20, "\x30\x15\x22\x23"),
+                                     lay::ListBox("list", 165, 15, 91, 13),
+                                     lay::Wheel("list wheel", 148, 16, 3),
+                                     lay::Wheel("Z wheel", 141, 153, 2),
+                                 });
+  DATA3.TLAC = 0x80;
+  lay::ExpectPlaces(Shot(ScrD1), {
+                                     lay::Symbols("pictogram", 65, 20, "\x30\x15\x24\x25"),
+                                     lay::ListBox("list", 165, 15, 91, 13),
+                                     lay::Wheel("Override wheel", 141, 93, 0),
+                                 });
 }
 
 }  // namespace

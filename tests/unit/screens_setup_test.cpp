@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/draw.h"
+#include "layout.h"
 #include "messages/msg.h"
 #include "screens/screens.h"
 #include "screens/setup.h"
@@ -398,6 +399,33 @@ TEST_F(Setup, CosineGoldenFrame) {
   Put3(DATA3.VAR, 8660);
   Screen();
   EXPECT_TRUE(frame::Golden("setup_cosine"));
+}
+
+// The pictogram, menu, summary line, badges, wheels, parameter list and
+// message box, by the layout's numbers.
+TEST_F(Setup, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PROGRAM = 30;  // the cosine being dialled
+  DATA3.TLAC = 0x01;
+  lay::ExpectPlaces(Shot(ScrC), {
+                                    lay::Symbols("set-up pictogram", 15, 20, "\x20\x21"),
+                                    lay::ListBox("menu", 25, 63, 236, 8),
+                                    lay::Field("summary line", 25, 178, 236, 16),
+                                    lay::Wheel("wheel beside the summary", 8, 172, 3),
+                                    lay::MessageBox(),
+                                });
+  DATA3.PROGRAM = 3;
+  DATA3.TLAC = 0;
+  DATA3.TYP_PGM = 4;
+  lay::ExpectPlaces(Shot(ScrC), {
+                                    lay::Badge("program badge", 60, 10, 100, 50, 13),
+                                    lay::Wheel("wheel at rest", 8, 64, 0),
+                                });
+  DATA3.PROGRAM = 32;
+  DATA3.PARAMETR = 17;
+  lay::ExpectPlaces(Shot(ScrC), {
+                                    lay::Badge("PRM badge", 10, 10, 50, 50, 7),
+                                    lay::ListBox("machine parameters", 25, 63, 120, 9),
+                                });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // wheels; the running views' keys, the spark-out count, the "A" highlight of
 // the table end that gets the next increment, and their wheels.
 #include "cycle_fixture.h"
+#include "layout.h"
 #include "screens/screens.h"
 #include "ui/format.h"
 #include "ui/list.h"
@@ -252,6 +253,26 @@ TEST_F(Single, ARunningViewGoldenFrame) {
   Screen();
   EXPECT_EQ(DATA1.T1, 3);
   EXPECT_TRUE(frame::Golden("single_a_running"));
+}
+
+// Pictograms, lists and wheels of the "P" and "A" programs, by the layout's
+// numbers.
+TEST_F(Single, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.PARAMETR = 1;
+  DATA3.TLAC = 0x30;
+  lay::ExpectPlaces(Shot(ScrB6), {
+                                     lay::Symbols("pictogram", 65, 20, "\x30\x15\x22\x23"),
+                                     lay::ListBox("list", 165, 15, 91, 2),
+                                     lay::Wheel("Z wheel", 141, 153, 2),
+                                 });
+  lay::ExpectPlaces(Shot(ScrB7), {
+                                     lay::Symbols("pictogram", 65, 20, "\x31\x32\x15\x22\x23"),
+                                     lay::ListBox("list", 165, 15, 91, 3),
+                                 });
+  lay::ExpectPlaces(Shot(ScrD6), {
+                                     lay::Symbols("pictogram", 65, 20, "\x30\x15\x24\x25"),
+                                     lay::Wheel("X wheel", 141, 63, 1),
+                                 });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and unknown modes. One golden frame of manual mode with the overlay.
 
 #include "graphics/text.h"
+#include "layout.h"
 #include "screens/status.h"
 #include "screens_fixture.h"
 
@@ -187,6 +188,22 @@ TEST_F(Status, ManualModeGoldenFrame) {
   LCDOn = 1;
   Screen();
   EXPECT_TRUE(frame::Golden("manual_mode"));
+}
+
+// Manual mode's badge, wheels and message box, the logo's panel and the old
+// LCD, by the layout's numbers.
+TEST_F(Status, ElementsStandWhereTheLayoutPutsThem) {
+  DATA3.TLAC = 0x31;  // a value being set: the wheel beside the difference
+  lay::ExpectPlaces(Shot(ScrA1), {
+                                     lay::Badge("mode badge", 10, 10, 50, 50, 7),
+                                     lay::Wheel("Z wheel", 141, 153, 2),
+                                     lay::Wheel("difference wheel", 141, 123, 3),
+                                     lay::MessageBox(),
+                                 });
+  DATA3.TLAC = 0x10;
+  lay::ExpectPlaces(Shot(ScrA1), {lay::Wheel("X wheel", 141, 63, 1)});
+  lay::ExpectPlaces(Shot(ScrJ7), {lay::Field("logo panel", 8, 8, 253, 187)});
+  lay::ExpectPlaces(Shot(ScrJ6), {lay::Lcd(3, 213)});
 }
 
 }  // namespace

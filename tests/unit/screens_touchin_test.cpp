@@ -5,6 +5,7 @@
 #include "cycle_fixture.h"
 #include "graphics/draw.h"
 #include "graphics/text.h"
+#include "layout.h"
 #include "screens/screens.h"
 #include "ui/format.h"
 #include "ui/list.h"
@@ -236,6 +237,27 @@ TEST_F(TouchIn, LearningParameterViewGoldenFrame) {
   scr::SetBar(1000, 300, -400, 450);
   Screen();
   EXPECT_TRUE(frame::Golden("touchin_learning"));
+}
+
+// The pictograms of the four screens and the one-row list, by the layout's
+// numbers.
+TEST_F(TouchIn, ElementsStandWhereTheLayoutPutsThem) {
+  const struct {
+    ScreenFn screen;
+    const char* pictogram;
+  } cases[] = {
+      {ScrB3, "\x30\x15\x22\x23"},
+      {ScrB4, "\x31\x32\x15\x22\x23"},
+      {ScrD3, "\x30\x15\x24\x25"},
+      {ScrD4, "\x31\x32\x15\x24\x25"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pictogram);
+    lay::ExpectPlaces(Shot(c.screen), {
+                                          lay::Symbols("pictogram", 65, 20, c.pictogram),
+                                          lay::ListBox("list", 165, 15, 91, 1),
+                                      });
+  }
 }
 
 }  // namespace

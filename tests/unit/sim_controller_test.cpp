@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -475,6 +476,25 @@ TEST(SimController, PasswordOpensTheMachineParameters) {
   ASSERT_EQ(d.PROGRAM, 0);
   Switch(&c, 3);
   EXPECT_EQ(d.REZIM, 32);  // program 0's running view, now longitudinal
+}
+
+// A scenario may write any number into PARAMETR; past P59 there is no
+// parameter to set or reset (and nothing is read past the list).
+TEST(SimController, MachineParameterPastTheListIsNone) {
+  SimController c;
+  ReadyController(&c, 4);
+  data3& d = c.r.d3;
+  WheelSlow(&c, 25);
+  ASSERT_EQ(d.PROGRAM, 32);
+  for (const uint8_t number : {60, 128, 255}) {
+    d.PARAMETR = number;
+    const data2 before = c.r.d2;
+    Key(&c, kKeyF3);
+    EXPECT_EQ(d.TLAC & 1, 0) << "P" << int{number};
+    Key(&c, kKeyF2);
+    EXPECT_EQ(std::memcmp(&before, &c.r.d2, sizeof before), 0) << "P" << int{number};
+    EXPECT_EQ(d.PARAMETR, number);
+  }
 }
 
 TEST(SimController, SetupCountsReturnToTheMenu) {

@@ -52,6 +52,39 @@ TEST(SimScenario, SetLinesEncodeByTheFieldsWidth) {
   }
 }
 
+// The numbers of every step and field value: decimal or 0x hex, signed.
+TEST(SimScenario, NumbersAreDecimalOrHexWithASign) {
+  const struct {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"12", true, 12},
+      {"-5", true, -5},
+      {"+7", true, 7},
+      {"0x1F", true, 31},
+      {"-0x10", true, -16},
+      {"0X0a", true, 10},
+      {"1099511627776", true, int64_t{1} << 40},
+      {"", false, 0},
+      {"-", false, 0},
+      {"0x", false, 0},
+      {"1.5", false, 0},
+      {"12a", false, 0},
+      {" 1", false, 0},
+      {"0x-1", false, 0},
+      {"--1", false, 0},
+      {"1099511627777", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t v = 0;
+    EXPECT_EQ(ParseNumber(c.text, &v), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
 TEST(SimScenario, EveryFieldOfTheRecordsHasAName) {
   size_t bytes[7] = {};
   for (size_t i = 0; i < kSimFieldCount; ++i) bytes[kSimFields[i].record] += kSimFields[i].width;
