@@ -23,7 +23,7 @@ configure_file(packaging/r94panel-kiosk.in ${R94_DIST}/r94panel-kiosk @ONLY
 
 # The icon: the selector switch cut from the panel the core draws.
 add_executable(r94icon tools/icon.cpp)
-target_link_libraries(r94icon PRIVATE -Wl,--start-group r94core r94platform -Wl,--end-group)
+target_link_libraries(r94icon PRIVATE r94core)
 add_custom_command(OUTPUT ${R94_DIST}/r94panel.svg
   COMMAND r94icon ${R94_DIST}/r94panel.svg
   DEPENDS r94icon

@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
   for (int y = 0; y < kSize; ++y) {
     int x = 0;
     while (x < kSize) {
-      const int c = GetPixel(kX + x, kY + y);
+      const int c = static_cast<unsigned char>(GetPixel(kX + x, kY + y));
       int run = 1;
-      while (x + run < kSize && GetPixel(kX + x + run, kY + y) == c) ++run;
+      while (x + run < kSize && static_cast<unsigned char>(GetPixel(kX + x + run, kY + y)) == c)
+        ++run;
       std::fprintf(f, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"%s\"/>\n", x, y,
                    run, Colour(c).c_str());
       x += run;

@@ -134,6 +134,7 @@ bool ParseArgs(int argc, const char* const* argv, std::span<const OptionSpec> sp
   longs.push_back({nullptr, 0, nullptr, 0});
 
   std::vector<char*> cargv;
+  cargv.reserve(all.size() + 1);
   for (std::string& s : all) cargv.push_back(s.data());
   cargv.push_back(nullptr);
   const int n = static_cast<int>(all.size());

@@ -44,6 +44,13 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
+std::string Join(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  path += '/';
+  path += name;
+  return path;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -52,7 +59,7 @@ bool Exists(const std::string& path) {
 // The 8250 driver makes ttyS0..ttyS31 whether or not a UART is there; its
 // "type" is 0 where none answered.
 bool HasUart(const std::string& sys_entry) {
-  std::ifstream in(sys_entry + "/type");
+  std::ifstream in(Join(sys_entry, "type"));
   int type = 0;
   return in >> type && type != 0;
 }
@@ -61,21 +68,21 @@ bool HasUart(const std::string& sys_entry) {
 
 std::vector<SerialName> ListSerialDevices(const std::string& dev, const std::string& sys) {
   std::vector<SerialName> out;
-  const std::string by_id = dev + "/serial/by-id";
+  const std::string by_id = Join(dev, "serial/by-id");
   std::vector<std::string> ids = Names(by_id);
   std::sort(ids.begin(), ids.end(), NaturalLess);
   for (const std::string& n : ids) {
     char target[PATH_MAX];
-    const std::string path = by_id + "/" + n;
+    const std::string path = Join(by_id, n);
     if (::realpath(path.c_str(), target)) out.push_back({path, target});
   }
   std::vector<std::string> ttys = Names(sys);
   std::sort(ttys.begin(), ttys.end(), NaturalLess);
   for (const std::string& n : ttys) {
-    const std::string entry = sys + "/" + n;
-    if (!Exists(entry + "/device") || !Exists(dev + "/" + n)) continue;
+    const std::string entry = Join(sys, n);
+    if (!Exists(Join(entry, "device")) || !Exists(Join(dev, n))) continue;
     if (n.compare(0, 4, "ttyS") == 0 && !HasUart(entry)) continue;
-    out.push_back({dev + "/" + n, ""});
+    out.push_back({Join(dev, n), ""});
   }
   return out;
 }

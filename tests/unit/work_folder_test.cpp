@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/settings.h"
+#include "link/panel_state.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
