@@ -70,3 +70,11 @@ void SaveBMP() {
   std::fprintf(stderr, "r94panel: %s %s\n", saved ? "saved" : "cannot save", path.c_str());
   DisplayNotice((std::string(saved ? "saved " : "cannot save ") + name).c_str());
 }
+
+void RemoveBmpLeftovers() {
+  for (int mode = 0; mode <= 0xFF; ++mode) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SCR_%02X.BMP", mode);
+    RemoveLeftoverOf(InWorkFolder(name).c_str());
+  }
+}

@@ -12,3 +12,5 @@ void BuildBMP(uint8_t* out);
 // says so on stderr and in the window's title; a file that cannot be
 // written is skipped (the same two places say that).
 void SaveBMP();
+// At start-up: the temporary files of captures that were cut short go.
+void RemoveBmpLeftovers();

@@ -29,6 +29,12 @@ bool SetScale(CliOptions& o, const char* v, std::string* why) {
   return false;
 }
 
+bool SetRenderer(CliOptions& o, const char* v, std::string* why) {
+  if (v && ParseRenderer(v, &o.renderer)) return true;
+  *why = "takes surface or accelerated";
+  return false;
+}
+
 bool SetState(CliOptions& o, const char* v, std::string* why) {
   bool on = false;
   if (!ReadSwitch(v, &on, why)) return false;
@@ -58,6 +64,8 @@ const Option<CliOptions> kTable[] = {
      Switch<&O::fullscreen>},
     {{"scale", 's', "N", "show the screen N times enlarged (1..16), or fit"}, SetScale},
     {{"headless", 0, nullptr, "run without a window"}, Switch<&O::headless>},
+    {{"renderer", 0, "R", "surface (only what changed, no GPU; the default) or accelerated"},
+     SetRenderer},
     {{"workdir", 'w', "DIR", "keep R94CLCD.CFG and the SCR_xx.BMP captures in DIR"},
      Text<&O::workdir>},
     {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
@@ -148,6 +156,17 @@ std::string DevicePath(const CliOptions& o) {
   return o.port == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
 }
 
+bool ParseRenderer(const std::string& name, Renderer* out) {
+  if (name == "surface") {
+    *out = Renderer::Surface;
+  } else if (name == "accelerated") {
+    *out = Renderer::Accelerated;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string CliUsage() {
   const std::vector<OptionSpec> specs = SpecsOf(CliTable());
   const ArgumentHelp port[] = {{"1, 2", "serial port 1 (/dev/ttyS0, the default) or 2 (ttyS1)"}};
@@ -159,6 +178,7 @@ std::string CliUsage() {
          "The options can also be set in /etc/r94panel.conf and then in\n"
          "$XDG_CONFIG_HOME/r94panel/r94panel.conf (~/.config), one \"name = value\"\n"
          "a line (switches: yes or no); the command line wins over both.\n"
+         "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
          "2 a bad option or configuration.\n";

@@ -6,21 +6,23 @@
 #include <span>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/options.h"
 
 struct CliOptions {
-  int port = 1;             // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
-  std::string device;       // --device PATH overrides the port
-  bool headless = false;    // --headless: no window
-  bool fullscreen = false;  // --fullscreen
-  int scale = 0;            // --scale N; 0 = fit the screen
-  bool demo = false;        // --demo: built-in simulated controller
-  bool tour = false;        // --tour (with --demo)
-  std::string workdir;      // --workdir DIR, --state; empty: the current folder
-  std::string config;       // --config FILE, read instead of the usual files
-  bool list_ports = false;  // --list-ports
-  bool help = false;        // --help
-  bool version = false;     // --version
+  int port = 1;                        // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
+  std::string device;                  // --device PATH overrides the port
+  bool headless = false;               // --headless: no window
+  bool fullscreen = false;             // --fullscreen
+  int scale = 0;                       // --scale N; 0 = fit the screen
+  Renderer renderer = Renderer::Auto;  // --renderer surface|accelerated
+  bool demo = false;                   // --demo: built-in simulated controller
+  bool tour = false;                   // --tour (with --demo)
+  std::string workdir;                 // --workdir DIR, --state; empty: the current folder
+  std::string config;                  // --config FILE, read instead of the usual files
+  bool list_ports = false;             // --list-ports
+  bool help = false;                   // --help
+  bool version = false;                // --version
 
   // Where each setting comes from: 1 the system's file, 2 the user's (or
   // --config), 3 the command line. Of the device and the port, the one
@@ -55,3 +57,8 @@ std::string DevicePath(const CliOptions& o);
 // page to it.
 std::span<const Option<CliOptions>> CliTable();
 std::string CliUsage();
+
+// The environment variable that chooses the renderer when no option does.
+constexpr const char* kRendererVariable = "R94PANEL_RENDERER";
+// "surface" or "accelerated"; false for anything else.
+bool ParseRenderer(const std::string& name, Renderer* out);

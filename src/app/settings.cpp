@@ -1,7 +1,5 @@
 #include "app/settings.h"
 
-#include <cstdio>
-
 #include "link/panel_state.h"
 #include "platform/files.h"
 
@@ -19,14 +17,13 @@ std::string InWorkFolder(const char* name) {
 }
 
 void LoadCfg() {
-  std::FILE* f = std::fopen(InWorkFolder(kSettingsFile).c_str(), "rb");
-  if (!f) return;
-  int c = std::fgetc(f);
-  std::fclose(f);
-  if (c == EOF) return;
+  uint8_t c = 0;
+  if (ReadFileStart(InWorkFolder(kSettingsFile).c_str(), &c, 1) != 1) return;
   // A byte past the selector's range (a damaged or foreign file) starts at
   // the first position rather than at one the panel cannot show.
-  Prep = c <= 6 ? static_cast<uint8_t>(c) : 0;
+  Prep = c <= 6 ? c : 0;
 }
 
-void SaveCfg() { WriteFileAtomic(InWorkFolder(kSettingsFile).c_str(), &Prep, 1); }
+void SaveCfg() { WriteByteFile(InWorkFolder(kSettingsFile).c_str(), Prep); }
+
+void RemoveCfgLeftover() { RemoveLeftoverOf(InWorkFolder(kSettingsFile).c_str()); }
