@@ -13,6 +13,7 @@ run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev                         # the window
   libx11-dev                          # the window's X connection
+  libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
 )
 deb=(
   dpkg-dev                            # dpkg-shlibdeps, dpkg-buildflags
@@ -26,6 +27,7 @@ test=(
   lintian desktop-file-utils man-db   # the package's checks
   systemd                             # systemd-analyze verify of the kiosk unit
   cage xwayland x11-xserver-utils     # the kiosk session, run headless
+  mosquitto mosquitto-clients chromium openssl  # network publishing's tests: broker, browser, certificates
 )
 
 profile=${1:-test}

@@ -5,6 +5,11 @@
 #include <cstdint>
 
 constexpr size_t kBmpFileBytes = 40790;
+constexpr int kCaptureW = 328, kCaptureH = 248;  // screen x 12..339, y 116..363
+
+// The captured area's colour indices, row by row from the top: the pixels
+// the file holds, for anyone else who shows the display.
+void CaptureIndices(uint8_t* out);
 
 // Builds the file image of the visible screen into out (kBmpFileBytes).
 void BuildBMP(uint8_t* out);

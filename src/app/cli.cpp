@@ -51,7 +51,21 @@ bool SetState(CliOptions& o, const char* v, std::string* why) {
   return true;
 }
 
+// Network publishing's settings, kept as given and checked by
+// FleetConfigure.
+template <std::string FleetOptions::*Member>
+bool Fleet(CliOptions& o, const char* v, std::string* why) {
+  if (!v || !*v) {
+    *why = "needs a value";
+    return false;
+  }
+  o.fleet.*Member = v;
+  return true;
+}
+
 constexpr OptionUse kCommandLine = OptionUse::CommandLine;
+constexpr OptionUse kRefused = OptionUse::Refused;
+using F = FleetOptions;
 using O = CliOptions;
 
 // The order is that of --help and of the manual page.
@@ -71,6 +85,25 @@ const Option<CliOptions> kTable[] = {
     {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
     {{"demo", 0, nullptr, "run against the built-in simulated controller"}, Switch<&O::demo>},
     {{"tour", 0, nullptr, "the demo stepping through every screen by itself"}, Switch<&O::tour>},
+    {{"mqtt", 0, "URL", "publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, Fleet<&F::mqtt>},
+    {{"mqtt-user", 0, "NAME", "user name at the broker"}, Fleet<&F::mqtt_user>},
+    {{"mqtt-password-file", 0, "FILE", "the password, read from FILE"},
+     Fleet<&F::mqtt_password_file>},
+    {{"mqtt-password", 0, "PASSWORD",
+      "is not taken: every user can read a command line; use --mqtt-password-file", kRefused},
+     nullptr},
+    {{"mqtt-ca", 0, "FILE", "CA certificate(s) for mqtts (default: the system's)"},
+     Fleet<&F::mqtt_ca>},
+    {{"mqtt-cert", 0, "FILE", "client certificate for mqtts, with --mqtt-key FILE"},
+     Fleet<&F::mqtt_cert>},
+    {{"mqtt-key", 0, "FILE", "the client certificate's key"}, Fleet<&F::mqtt_key>},
+    {{"mqtt-prefix", 0, "TOPIC", "topic prefix (default r94/<hostname>)"}, Fleet<&F::mqtt_prefix>},
+    {{"mqtt-client-id", 0, "ID", "client id (default r94panel-<hostname>)"},
+     Fleet<&F::mqtt_client_id>},
+    {{"http", 0, "[ADDR:]PORT", "read-only view in a browser (default 127.0.0.1)"},
+     Fleet<&F::http>},
+    {{"http-token-file", 0, "FILE", "token the view asks for (needed off 127.0.0.1/::1)"},
+     Fleet<&F::http_token_file>},
     {{"config", 'c', "FILE", "read FILE instead of the usual configuration files", kCommandLine},
      Text<&O::config>},
     {{"help", 'h', nullptr, "this text", kCommandLine}, Switch<&O::help>},
@@ -179,6 +212,7 @@ std::string CliUsage() {
          "$XDG_CONFIG_HOME/r94panel/r94panel.conf (~/.config), one \"name = value\"\n"
          "a line (switches: yes or no); the command line wins over both.\n"
          "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
+         "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets only from files.\n"
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
          "2 a bad option or configuration.\n";

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "fleet/options.h"
 #include "platform/display.h"
 #include "platform/options.h"
 
@@ -23,6 +24,7 @@ struct CliOptions {
   bool list_ports = false;             // --list-ports
   bool help = false;                   // --help
   bool version = false;                // --version
+  FleetOptions fleet;                  // --mqtt*, --http*: network publishing (fleet/options.h)
 
   // Where each setting comes from: 1 the system's file, 2 the user's (or
   // --config), 3 the command line. Of the device and the port, the one

@@ -17,6 +17,7 @@
 #include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
+#include "fleet/fleet.h"
 #include "graphics/panel.h"
 #include "graphics/screen_out.h"
 #include "link/com.h"
@@ -93,6 +94,7 @@ void EndWithoutDisplay() {
   CloseCOM();
   DemoStop();
   SaveCfg();
+  FleetStop();
 }
 
 //-----------------------------------------------------------------------------
@@ -178,6 +180,10 @@ int RunTerminal(int argc, char** argv) {
     return 2;
   }
   SetWorkFolder(folder);
+  if (!FleetConfigure(opt.fleet, &error)) {
+    std::fprintf(stderr, "r94panel: %s\n", error.c_str());
+    return 2;
+  }
 
   if (opt.renderer == Renderer::Auto) {
     const char* chosen = std::getenv(kRendererVariable);
@@ -221,6 +227,8 @@ int RunTerminal(int argc, char** argv) {
   }
   InitKbd();
   InitScr();
+  static_assert(kCaptureW == kFleetPictureW && kCaptureH == kFleetPictureH);
+  FleetStart(CaptureIndices);
 
   running = true;
   for (;;) {
@@ -228,6 +236,7 @@ int RunTerminal(int argc, char** argv) {
     SendSts();
     RecvSts(LEN);
     Screen();
+    FleetPass(Fn1, Fn2, Fn3, Fn4, Prep);
     // The window's close button and the quit signals end the program
     // exactly as Esc does; so does a window destroyed under it, with
     // status 1.
@@ -245,5 +254,7 @@ int RunTerminal(int argc, char** argv) {
   DemoStop();
   CloseGraph();
   SaveCfg();
+  // Last: saying goodbye to a broker may wait for a slow name lookup.
+  FleetStop();
   return DisplayLost() ? 1 : 0;
 }

@@ -35,7 +35,7 @@ bool TakesNext(const std::string& a, std::span<const OptionSpec> specs) {
   if (a[1] == '-') {
     if (a.find('=') != std::string::npos) return false;
     const std::vector<size_t> m = LongMatches(a.substr(2), specs);
-    return m.size() == 1 && specs[m[0]].value;
+    return m.size() == 1 && specs[m[0]].value && specs[m[0]].use != OptionUse::Refused;
   }
   for (size_t k = 1; k < a.size(); ++k) {
     const OptionSpec* s = nullptr;
@@ -124,8 +124,12 @@ bool ParseArgs(int argc, const char* const* argv, std::span<const OptionSpec> sp
   std::vector<option> longs;
   std::string shorts = "-:";  // arguments returned in order; ':' for a missing value
   for (size_t k = 0; k < specs.size(); ++k) {
-    longs.push_back({specs[k].name, specs[k].value ? required_argument : no_argument, nullptr,
-                     static_cast<int>(256 + k)});
+    // A refused option takes its value only after '=', so that a value given
+    // apart is never read as one (it is refused with the option anyway).
+    const int has = specs[k].use == OptionUse::Refused ? optional_argument
+                    : specs[k].value                   ? required_argument
+                                                       : no_argument;
+    longs.push_back({specs[k].name, has, nullptr, static_cast<int>(256 + k)});
     if (specs[k].letter) {
       shorts += specs[k].letter;
       if (specs[k].value) shorts += ':';
@@ -180,6 +184,7 @@ std::string OptionHelp(std::span<const OptionSpec> specs, std::span<const Argume
     help.push_back(a.help);
   }
   for (const OptionSpec& s : specs) {
+    if (s.use == OptionUse::Refused) continue;
     std::string l = s.letter ? std::string("  -") + s.letter + ", " : std::string("      ");
     l += Dashed(s);
     if (s.value) l += std::string(" ") + s.value;

@@ -21,6 +21,8 @@
 enum class OptionUse : uint8_t {
   Anywhere,     // on the command line and as a configuration key
   CommandLine,  // an action or a choice of files (--help, --config)
+  Refused,      // never taken, in either place: `help` says why, and the
+                // message never shows the value (a password); not in --help
 };
 
 struct OptionSpec {
@@ -147,6 +149,10 @@ template <class T>
 bool ApplyArgs(const ParsedArgs& args, std::span<const Option<T>> table, T& o, std::string* error) {
   for (const OptionHit& h : args.options) {
     std::string why;
+    if (table[h.spec].spec.use == OptionUse::Refused) {
+      *error = std::string("option '--") + table[h.spec].spec.name + "' " + table[h.spec].spec.help;
+      return false;
+    }
     if (!table[h.spec].set(o, h.has_value ? h.value.c_str() : nullptr, &why)) {
       *error = OptionValueError(table[h.spec].spec, h.value, why);
       return false;
@@ -166,9 +172,13 @@ bool ApplyConfig(const std::string& path, const std::vector<ConfigEntry>& entrie
   for (const ConfigEntry& e : entries) {
     const Option<T>* found = nullptr;
     for (const Option<T>& opt : table)
-      if (opt.spec.use == OptionUse::Anywhere && e.key == opt.spec.name) found = &opt;
+      if (opt.spec.use != OptionUse::CommandLine && e.key == opt.spec.name) found = &opt;
     if (!found) {
       *error = ConfigError(path, e, "unknown key '" + e.key + "'");
+      return false;
+    }
+    if (found->spec.use == OptionUse::Refused) {
+      *error = ConfigError(path, e, "'" + e.key + "' " + found->spec.help);
       return false;
     }
     std::string why;

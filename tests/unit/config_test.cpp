@@ -194,6 +194,9 @@ const Refused kRefused[] = {
     {"BadSwitch", "fullscreen = maybe\n", "@:1: 'fullscreen' takes yes or no, not 'maybe'"},
     {"EmptyValue", "device =\n", "@:1: 'device' needs a value"},
     {"KeysAreExact", "Device = /dev/ttyUSB0\n", "@:1: unknown key 'Device'"},
+    {"RefusedKeyHidesItsValue", "mqtt-password = 94\n",
+     "@:1: 'mqtt-password' is not taken: every user can read a command line; use "
+     "--mqtt-password-file"},
 };
 
 TEST_F(Config, RefusedFiles) {
