@@ -14,6 +14,7 @@ run=(
   libsdl2-dev                         # the window
   libx11-dev                          # the window's X connection
   libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
+  libpng-dev                          # its pictures; the art review sheets (make art-sheet)
 )
 deb=(
   dpkg-dev                            # dpkg-shlibdeps, dpkg-buildflags
@@ -22,7 +23,6 @@ test=(
   clang libclang-rt-dev               # fuzz target (libFuzzer)
   clang-format clang-tidy             # make lint: formatting and the tidy checks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
   lintian desktop-file-utils man-db   # the package's checks
   systemd                             # systemd-analyze verify of the kiosk unit
