@@ -32,13 +32,7 @@ class Faults : public ::testing::Test {
     ASSERT_TRUE(pty_.ok());
     ASSERT_TRUE(dir_.Write(kSettings, {prep}));
     ASSERT_TRUE(win_.StartPanel({"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
-    const Bytes startup[] = {
-        {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
-    for (const Bytes& want : startup) {
-      Bytes got;
-      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
-      ASSERT_EQ(got, want) << e2e::Hex(got);
-    }
+    ASSERT_TRUE(e2e::ReadStartup(pty_, prep));
     window_ = win_.window;
     ASSERT_TRUE(win_.Focus());
   }

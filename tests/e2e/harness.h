@@ -341,6 +341,7 @@ class Child {
   // Starts `program args...` in `cwd`, with stdout and stderr to pipes. Each
   // entry of `env` is "NAME=value", set in place of an inherited value, or a
   // bare "NAME", removed. A started child that still runs is killed first.
+  // XDG_CONFIG_HOME and XDG_STATE_HOME are under `cwd` unless `env` says.
   //
   // Sanitizer findings end the program with a status of their own (86), so
   // one can never pass for an expected exit status. Leak checking stays on
@@ -364,7 +365,7 @@ class Child {
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_s = Environment(env);
+    std::vector<std::string> env_s = Environment(env, cwd);
     std::vector<char*> envp;
     for (auto& e : env_s) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -460,23 +461,35 @@ class Child {
  private:
   static std::string Name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
-  static std::vector<std::string> Environment(const std::vector<std::string>& changes) {
+  static std::vector<std::string> Environment(const std::vector<std::string>& changes,
+                                              const std::string& cwd) {
     std::string asan = "ASAN_OPTIONS=detect_leaks=1:exitcode=86";
     if (const char* user = ::getenv("ASAN_OPTIONS")) asan += std::string(":") + user;
+    // The user's configuration and state folders are the test's own (inside
+    // `cwd`, absent until a test makes them), unless `changes` name others:
+    // a developer's own ~/.config/r94panel never reaches a test.
+    std::vector<std::string> all = {"XDG_CONFIG_HOME=" + cwd + "/.config",
+                                    "XDG_STATE_HOME=" + cwd + "/.local/state"};
+    all.insert(all.end(), changes.begin(), changes.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e, name = Name(v);
       if (name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS") continue;
       bool changed = false;
-      for (const auto& c : changes) changed = changed || Name(c) == name;
+      for (const auto& c : all) changed = changed || Name(c) == name;
       if (!changed) env.push_back(v);
     }
-    for (const auto& c : changes) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      const std::string& c = all[i];
       if (c.find('=') == std::string::npos) continue;  // removed
-      if (Name(c) == "ASAN_OPTIONS")
+      if (Name(c) == "ASAN_OPTIONS") {
         asan += ":" + c.substr(c.find('=') + 1);
-      else
-        env.push_back(c);
+        continue;
+      }
+      // A later change of the same name wins.
+      bool later = false;
+      for (size_t j = i + 1; j < all.size(); ++j) later = later || Name(all[j]) == Name(c);
+      if (!later) env.push_back(c);
     }
     env.push_back(asan);
     env.push_back("UBSAN_OPTIONS=print_stacktrace=1:exitcode=86");

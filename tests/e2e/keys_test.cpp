@@ -8,6 +8,7 @@
 // program's exit. The link's full state comes every 3 s on its own, so the
 // helpers tell key messages and full states apart.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -74,22 +75,21 @@ bool RequestClose(const std::string& display, Window w) {
 class KeysTest : public ::testing::Test {
  protected:
   // Xvfb with `repeat` options, the terminal in its window with `settings`
-  // (none when empty), its start-up messages read and the focus on it.
-  void Start(const std::vector<std::string>& repeat, const Bytes& settings = {}) {
+  // (none when empty) at `settings_at` and `extra` options, its start-up
+  // messages read and the focus on it.
+  void Start(const std::vector<std::string>& repeat, const Bytes& settings = {},
+             const std::vector<std::string>& extra = {},
+             const std::string& settings_at = kSettings) {
     ASSERT_TRUE(win_.StartServer(repeat));
     ASSERT_TRUE(pty_.ok());
     if (!settings.empty()) {
-      ASSERT_TRUE(dir_.Write(kSettings, settings));
+      ASSERT_TRUE(dir_.Write(settings_at, settings));
     }
-    ASSERT_TRUE(win_.StartPanel({"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
+    std::vector<std::string> args = {"--device", pty_.slave(), "--scale", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(win_.StartPanel(args, dir_.path()));
     const uint8_t prep = settings.empty() || settings[0] > 6 ? 0 : settings[0];
-    const Bytes startup[] = {
-        {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
-    for (const Bytes& want : startup) {
-      Bytes got;
-      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
-      ASSERT_EQ(got, want) << e2e::Hex(got);
-    }
+    ASSERT_TRUE(e2e::ReadStartup(pty_, prep));
     ASSERT_TRUE(win_.Focus());
   }
 
@@ -229,6 +229,48 @@ TEST_F(KeysTest, F5SavesTheDisplayNamedByTheMode) {
   // '?' has F5's code and saves too.
   ASSERT_TRUE(win_.CaptureUntil(dir_, 0x1A, &mode26, nullptr, "question"));
   EndWithEsc();
+}
+
+// --workdir: the settings file is read from and written to that folder and
+// the captures land there, never in the current folder; F5 says where on
+// stderr and for a moment in the window's title, and the picture in the
+// window stays as it was.
+TEST_F(KeysTest, WorkdirHoldsSettingsAndCapturesAndF5SaysWhere) {
+  ASSERT_EQ(mkdir(dir_.File("work").c_str(), 0755), 0);
+  // A file of the current folder's own, which must be neither read nor written.
+  ASSERT_TRUE(dir_.Write(kSettings, {5}));
+  Start(kSlowRepeat, {3}, {"--workdir", "work"}, "work/R94CLCD.CFG");
+  const std::string title = xvfb::Title(win_.display(), win_.window);
+  xvfb::Image before, during;
+  ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &before));
+
+  ASSERT_TRUE(Xdo({"key", "F5"}));
+  const std::string saved = "r94panel: saved " + dir_.File("work/SCR_FF.BMP") + "\n";
+  EXPECT_TRUE(win_.panel.WaitStderr(saved, Seconds(kWaitS))) << win_.panel.err();
+  EXPECT_TRUE(dir_.Exists("work/SCR_FF.BMP"));
+  EXPECT_FALSE(dir_.Exists("SCR_FF.BMP"));
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    return xvfb::Title(win_.display(), win_.window) == title + " - saved SCR_FF.BMP";
+  })) << xvfb::Title(win_.display(), win_.window);
+  ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &during));
+  EXPECT_TRUE(during.rgb == before.rgb) << "the window's picture changed";
+  // The sign goes again by itself.
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    return xvfb::Title(win_.display(), win_.window) == title;
+  })) << xvfb::Title(win_.display(), win_.window);
+
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  uint8_t state = 0x04;
+  ExpectState(&state, 0x05);
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  int status = 0;
+  ASSERT_TRUE(win_.panel.WaitExit(Seconds(kWaitS), &status)) << "still running";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << win_.panel.err();
+  Bytes kept;
+  ASSERT_TRUE(dir_.Read("work/R94CLCD.CFG", &kept));
+  EXPECT_EQ(kept, Bytes{4});
+  ASSERT_TRUE(dir_.Read(kSettings, &kept));
+  EXPECT_EQ(kept, Bytes{5}) << "the current folder's file was written";
 }
 
 struct LoseCase {

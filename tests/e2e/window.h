@@ -86,6 +86,29 @@ struct CaptureFile {
 
 // --- r94panel in its window ------------------------------------------------------
 
+// The messages of a fresh start on `line`: the full state with the switch at
+// `prep`, then every key released, F1, F2, F3, F4. In a window each of those
+// passes also draws; when they take longer than the 3 s of the periodic
+// full state on a loaded machine, that state may come between them.
+inline ::testing::AssertionResult ReadStartup(Line& line, uint8_t prep) {
+  const Bytes state{0x0F, static_cast<uint8_t>(prep + 1)};
+  const Bytes releases[] = {{'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
+  Deadline d = Seconds(kWaitS);
+  Bytes got;
+  if (!line.ReadMessage(&got, d)) return ::testing::AssertionFailure() << "no message at start";
+  if (got != state)
+    return ::testing::AssertionFailure() << "first " << Hex(got) << ", not " << Hex(state);
+  for (const Bytes& want : releases) {
+    do {
+      if (!line.ReadMessage(&got, d))
+        return ::testing::AssertionFailure() << "waiting for " << Hex(want);
+    } while (got == state);
+    if (got != want)
+      return ::testing::AssertionFailure() << Hex(got) << "where " << Hex(want) << "belongs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class PanelWindow {
  public:
   // Xvfb at 1280 x 1024 with further server `options`.
