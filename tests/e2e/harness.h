@@ -16,9 +16,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -82,6 +84,28 @@ inline bool WaitFor(const Deadline& d, const std::function<bool()>& ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20, d.RemainingMs() + 1)));
   }
 }
+
+// Every pseudo-terminal of a test process and of the programs it starts
+// lives in a devpts instance of its own where it can be had: then a
+// terminal of another test run on this machine, trying /dev/pts/N again
+// after its own pty went, can never take one of this run's over, nor one
+// of this run's one of theirs. It takes root (a mount namespace of the
+// process's own); elsewhere the system's /dev/pts is shared as before.
+inline bool PrivatePtys() {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
+  // Nothing mounted here reaches the rest of the system.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (::mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC,
+              "newinstance,ptmxmode=0666,mode=0620,gid=5") != 0)
+    return false;
+  if (::mount("/dev/pts/ptmx", "/dev/ptmx", nullptr, MS_BIND, nullptr) != 0) {
+    ::umount("/dev/pts");
+    return false;
+  }
+  return true;
+}
+// Once, before any test of the process runs.
+inline const bool kPrivatePtys = PrivatePtys();
 
 // ---------------------------------------------------------------------------
 

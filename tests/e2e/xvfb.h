@@ -59,8 +59,8 @@ class Server {
   // Starts `Xvfb -screen 0 WxHx24 -nolisten tcp -noreset` on a free display
   // and waits until it takes connections. Without -noreset the server resets
   // whenever its last client goes (the ready check, a window finder between
-  // two tries), and a program that connects during the reset fails. `extra` are further server
-  // options (for example {"-ardelay", "5000", "-arinterval", "1000"}).
+  // two tries), and a program that connects during the reset fails. `extra`
+  // are further server options (for example {"-ardelay", "5000"}).
   bool Start(int width = 1280, int height = 1024, std::vector<std::string> extra = {},
              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     int fds[2];
