@@ -3,6 +3,18 @@
 // change of a held key reaches the controller: an event that would change a
 // held flag waits while an earlier change is still unsent, so a press and
 // its release that come in one batch are both reported.
+//
+// The mouse and the fingers work the panel's picture. A press on the image
+// of F1..F4 holds that key until the pointer lifts or slides off the key
+// (sliding back does not press it again); several pointers hold several
+// keys, and a key held by the keyboard and by pointers is released when the
+// last of them lets go. A press on a switch position's mark or label moves
+// the switch there, and a pointer pressed on the knob turns it one position
+// for every 16 screen pixels it moves sideways; the wheel over the knob turns
+// it one position a notch, and over the display turns the demo's hand wheel.
+// The switch always moves through the key queue as the Right and Left arrows
+// do, one position a pass. Focus lost, the window closed, and a picture that
+// moved under the pointers (PointerCancel) let go of what they held.
 #pragma once
 
 #include "platform/display.h"
@@ -11,3 +23,6 @@
 // for the next pass. *closed is set when the window was closed (every held
 // key is then released, as when the focus is lost). Main thread.
 int ApplyInput(const InputEvent* ev, int n, bool* closed);
+
+// Every pointer lifted, holding nothing (start-up, tests).
+void ResetPointers();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "graphics/geometry.h"
+#include "graphics/hit.h"
 #include "platform/key.h"
 
 constexpr int kDisplayW = kScreenW;
@@ -48,9 +49,32 @@ void DisplayPresent(const uint8_t* screen);
 //   KeyUp      a key let go
 //   Text       one ASCII character typed (a character key's code comes only
 //              this way, never from its KeyDown)
+//   Wheel      the mouse wheel turned, with what lies under the pointer
+//   PointerDown  the mouse's left button or a finger pressed on the picture
+//   PointerMove  a pressed pointer moved (also off the picture or the window)
+//   PointerUp    it was lifted or released, wherever that happened; also a
+//                touch the system cancelled
+//   PointerCancel  the picture moved under every pointer (the window was
+//                resized or went to or from full screen): each lets go of
+//                what it held, as if lifted
 // Alt+Enter is the window's own full-screen toggle: that press is not
 // reported (the Enter's release is, and means nothing).
-enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text, Wheel };
+enum class InputKind : uint8_t {
+  Quit,
+  FocusLost,
+  KeyDown,
+  KeyUp,
+  Text,
+  Wheel,
+  PointerDown,
+  PointerMove,
+  PointerUp,
+  PointerCancel,
+};
+// The pointers that can press at the same time: source 0 is the mouse,
+// 1..kMaxFingers the fingers on a touch screen.
+constexpr int kMaxFingers = 10;
+constexpr int kPointerSources = 1 + kMaxFingers;
 // Modifiers held with a key (for Text: with the key that typed it).
 enum InputMod : uint8_t {
   kInputShift = 1,
@@ -64,7 +88,12 @@ struct InputEvent {
   bool repeat = false;   // KeyDown from auto-repeat
   uint8_t ch = 0;        // Text: an ASCII character
   uint8_t mods = 0;      // InputMod bits
-  int8_t detents = 0;    // Wheel over the display: + away from the operator
+  int8_t detents = 0;    // Wheel: + away from the operator
+  uint8_t source = 0;    // Pointer*: 0 the mouse, 1.. a finger
+  PanelTarget target{};  // Wheel, PointerDown, PointerMove: what is under it
+  // Pointer*: the screen pixel under it, also beyond the picture's edges
+  // (clamped to the 16-bit range).
+  int16_t x = 0, y = 0;
 };
 
 // Takes up to `max` pending events, oldest first; returns how many.

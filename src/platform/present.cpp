@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/fit.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel pairs are stored little-endian");
 
@@ -35,11 +36,7 @@ void ConvertScreen(const uint8_t* screen, const uint32_t rgb[16], uint32_t* out,
   }
 }
 
-ScreenRect FitScreen(int out_w, int out_h) {
-  const int s = std::max(1, std::min(out_w / kDisplayW, out_h / kDisplayH));
-  const int w = kDisplayW * s, h = kDisplayH * s;
-  return {(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
+ScreenRect FitScreen(int out_w, int out_h) { return FitPicture(FitMode::Whole, out_w, out_h).dst; }
 
 int InitialScale(int requested, int usable_w, int usable_h) {
   if (requested > 0) return requested;
