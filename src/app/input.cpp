@@ -159,9 +159,17 @@ unsigned HeldKeysChangedBy(const InputEvent& e) {
 }  // namespace
 
 int ApplyInput(const InputEvent* ev, int n, bool* closed) {
+  // Changes of different keys in one batch are made together, as keys that
+  // changed within one pass, and the transmitter reports them in its own
+  // order. A second change of a key waits, with everything behind it, until
+  // the whole batch is reported.
+  const bool reporting = SendPending();
+  unsigned changed = 0;
   for (int i = 0; i < n; ++i) {
     const InputEvent& e = ev[i];
-    if (SendPending() && HeldKeysChangedBy(e) != 0) return i;
+    const unsigned keys = HeldKeysChangedBy(e);
+    if (keys && (reporting || (keys & changed))) return i;
+    changed |= keys;
     switch (e.kind) {
       case InputKind::Quit:
         LetGoAllPointers();

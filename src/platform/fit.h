@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/hit.h"
-#include "platform/display.h"
+#include "platform/present.h"
 
 enum class FitMode : uint8_t { Whole, Fill };
 
