@@ -64,3 +64,98 @@ PanelTarget HitTest(const PictureFit& fit, int ox, int oy) {
   const ScreenPoint p = OutputToScreen(fit, ox, oy);
   return p.on_picture ? PanelTargetAt(p.x, p.y) : PanelTarget{};
 }
+
+//-----------------------------------------------------------------------------
+// The fill fit's pixels
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// The taps of `dst_len` output pixels showing `src_len` screen pixels from
+// `src_at`, upscaled k times first. Output pixel i's centre lies at
+// t = (i + 1/2) k src_len / dst_len - 1/2 in upscaled pixels, between the
+// upscaled pixels floor(t) and floor(t) + 1.
+std::vector<FillScaler::Tap> TapsOf(int src_at, int src_len, int dst_len, int k) {
+  std::vector<FillScaler::Tap> taps(static_cast<size_t>(dst_len));
+  const int64_t up = int64_t{k} * src_len, den = 2 * int64_t{dst_len};
+  for (int i = 0; i < dst_len; ++i) {
+    const int64_t num = (2 * int64_t{i} + 1) * up - dst_len;
+    const int64_t i0 = num >= 0 ? num / den : -1;
+    const int64_t rem = num >= 0 ? num % den : 0;
+    const int64_t a = std::clamp<int64_t>(i0 / k, 0, src_len - 1);
+    const int64_t b = std::clamp<int64_t>((i0 + 1) / k, 0, src_len - 1);
+    int64_t w = (rem * 256 + den / 2) / den;
+    FillScaler::Tap& t = taps[static_cast<size_t>(i)];
+    t.a = static_cast<int16_t>(src_at + a);
+    t.b = static_cast<int16_t>(src_at + b);
+    if (a == b || w == 0) {
+      t.b = t.a;
+      w = 0;
+    } else if (w == 256) {
+      t.a = t.b;
+      w = 0;
+    }
+    t.wb = static_cast<uint16_t>(w);
+  }
+  return taps;
+}
+
+// p and q mixed, q weighing w / 256, in each of the four bytes, rounded.
+// Two bytes at a time in 16-bit lanes: 255 x 256 + 128 still fits.
+inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
+  constexpr uint32_t kLanes = 0x00FF00FFu, kHalf = 0x00800080u;
+  const uint32_t v = 256 - w;
+  const uint32_t lo = (((p & kLanes) * v + (q & kLanes) * w + kHalf) >> 8) & kLanes;
+  const uint32_t hi = (((p >> 8) & kLanes) * v + ((q >> 8) & kLanes) * w + kHalf) & ~kLanes;
+  return lo | hi;
+}
+
+// The span [first, last] of taps that read any of screen pixels [lo, hi].
+bool SpanOf(const std::vector<FillScaler::Tap>& taps, int lo, int hi, int* first, int* last) {
+  const auto f = std::partition_point(taps.begin(), taps.end(),
+                                      [&](const FillScaler::Tap& t) { return t.b < lo; });
+  const auto l = std::partition_point(taps.begin(), taps.end(),
+                                      [&](const FillScaler::Tap& t) { return t.a <= hi; });
+  if (f >= l) return false;
+  *first = static_cast<int>(f - taps.begin());
+  *last = static_cast<int>(l - taps.begin()) - 1;
+  return true;
+}
+
+}  // namespace
+
+void FillScaler::Setup(const PictureFit& fit) {
+  fit_ = fit;
+  cols_ = TapsOf(fit.src.x, fit.src.w, fit.dst.w, fit.scale);
+  rows_ = TapsOf(fit.src.y, fit.src.h, fit.dst.h, fit.scale);
+}
+
+ScreenRect FillScaler::OutputOf(const ScreenRect& r) const {
+  int x0, x1, y0, y1;
+  if (r.w <= 0 || r.h <= 0 || !SpanOf(cols_, r.x, r.x + r.w - 1, &x0, &x1) ||
+      !SpanOf(rows_, r.y, r.y + r.h - 1, &y0, &y1))
+    return {fit_.dst.x, fit_.dst.y, 0, 0};
+  return {fit_.dst.x + x0, fit_.dst.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void FillScaler::Convert(const uint8_t* screen, const uint32_t px[16], const ScreenRect& o,
+                         uint32_t* out, int pitch) const {
+  const int i0 = o.x - fit_.dst.x, j0 = o.y - fit_.dst.y;
+  for (int j = 0; j < o.h; ++j) {
+    const Tap& ty = rows_[static_cast<size_t>(j0 + j)];
+    const uint8_t* ra = screen + ty.a * kScreenW;
+    const uint8_t* rb = screen + ty.b * kScreenW;
+    uint32_t* row = out + static_cast<long>(j) * pitch;
+    for (int i = 0; i < o.w; ++i) {
+      const Tap& tx = cols_[static_cast<size_t>(i0 + i)];
+      const uint32_t p = px[ra[tx.a] & 15];
+      if (tx.wb == 0 && ty.wb == 0) {
+        row[i] = p;
+        continue;
+      }
+      const uint32_t top = Mix(p, px[ra[tx.b] & 15], tx.wb);
+      const uint32_t bottom = Mix(px[rb[tx.a] & 15], px[rb[tx.b] & 15], tx.wb);
+      row[i] = Mix(top, bottom, ty.wb);
+    }
+  }
+}

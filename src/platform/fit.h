@@ -10,6 +10,7 @@
 //          downscale to the final size, so the pixels stay even and sharp
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "graphics/hit.h"
 #include "platform/present.h"
@@ -38,3 +39,36 @@ ScreenPoint OutputToScreen(const PictureFit& fit, int ox, int oy);
 
 // What the operator touches at output pixel (ox, oy): Nothing off the picture.
 PanelTarget HitTest(const PictureFit& fit, int ox, int oy);
+
+// The fill fit's pixels. Each output pixel samples the band upscaled by
+// fit.scale (nearest) with a bilinear filter: along each axis it lies
+// between two upscaled pixels, which mostly belong to the same screen pixel,
+// so it is that pixel's colour; only where two screen pixels meet does it
+// mix them. Made once for a fit; it converts any part of the output straight
+// from the screen's indices, so a change costs the output pixels it covers
+// and no picture of the full upscaled size is ever made.
+class FillScaler {
+ public:
+  void Setup(const PictureFit& fit);
+  const PictureFit& fit() const { return fit_; }
+  // The output pixels (a rectangle within fit.dst) that read any pixel of
+  // screen rectangle r; empty (w or h 0) when r is off the band.
+  ScreenRect OutputOf(const ScreenRect& r) const;
+  // Output rectangle o (within fit.dst) through the colours `px` into `out`,
+  // which points at o's top-left pixel; `pitch` is out's row length.
+  void Convert(const uint8_t* screen, const uint32_t px[16], const ScreenRect& o, uint32_t* out,
+               int pitch) const;
+
+  // Along one axis: the two screen pixels an output pixel mixes and the
+  // second one's weight in 256ths (0: the first pixel alone).
+  struct Tap {
+    int16_t a = 0, b = 0;
+    uint16_t wb = 0;
+  };
+  const std::vector<Tap>& columns() const { return cols_; }
+  const std::vector<Tap>& rows() const { return rows_; }
+
+ private:
+  PictureFit fit_;
+  std::vector<Tap> cols_, rows_;
+};
