@@ -65,6 +65,13 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
         return CliResult::BadOption;
       }
       o->scale = static_cast<int>(n);
+    } else if (Matches(a, "--fit")) {
+      if (!TakeValue(argc, argv, &i, "--fit", &v, error)) return CliResult::BadOption;
+      if (v != "whole" && v != "fill") {
+        *error = "--fit takes whole or fill";
+        return CliResult::BadOption;
+      }
+      o->fit = v == "fill" ? FitMode::Fill : FitMode::Whole;
     } else if (Matches(a, "--renderer")) {
       if (!TakeValue(argc, argv, &i, "--renderer", &v, error)) return CliResult::BadOption;
       if (!ParseRenderer(v, &o->renderer)) {
@@ -115,8 +122,14 @@ const char* CliUsage() {
          "  1, 2             serial port 1 (/dev/ttyS0, default) or 2 (/dev/ttyS1)\n"
          "  --device PATH    use this tty instead (USB adapter, /dev/serial/by-id/...)\n"
          "  --headless       run without a window\n"
-         "  --scale N        show the screen N times enlarged\n"
-         "  --fullscreen     start in full screen (Alt+Enter toggles)\n"
+         "  --scale N        show the screen N times enlarged (the window's first size)\n"
+         "  --fit F          whole: the whole 640 x 480 picture at the largest whole\n"
+         "                   number of times that fits, pixels sharp and even (the\n"
+         "                   default); fill: only the panel band, as large as the\n"
+         "                   window allows, enlarged a whole number of times and then\n"
+         "                   smoothly reduced to size, so pixels stay even\n"
+         "  --fullscreen     start in full screen, also with no window manager\n"
+         "                   (Alt+Enter toggles); the mouse pointer hides when still\n"
          "  --renderer R     surface: the CPU sends only what changed to the window,\n"
          "                   no GPU needed (the default); accelerated: SDL's renderer\n"
          "                   (OpenGL where there is one). R94PANEL_RENDERER=R does\n"

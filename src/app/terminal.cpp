@@ -162,6 +162,7 @@ int RunTerminal(int argc, char** argv) {
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
   DisplayConfigurePresent(opt.renderer, true);
+  DisplayConfigureFit(opt.fit);
   DisplayOnLost(EndWithoutDisplay);
   ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
   if (InitGraph() != 0) {

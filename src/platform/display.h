@@ -1,16 +1,20 @@
 // The window that stands in for the adapter's visible screen: it shows the
-// 640 x 480 screen of colour indices through the palette, scaled by a whole
-// number, letterboxed and with sharp pixels, and hands the window's input
-// over as plain events. Headless there is no window and every call is a
-// no-op, so the core runs the same with or without one.
+// 640 x 480 screen of colour indices through the palette, fitted to the
+// window (platform/fit.h: a whole-number scale, or the panel band filling
+// it), centred and letterboxed in the window the program really has, and
+// hands the window's input (keys, mouse, fingers) over as plain events.
+// Full screen works with or without a window manager. Headless there is no
+// window and every call is a no-op, so the core runs the same with or
+// without one.
 //
 // Main thread only, except DisplayWake. Plain header: no SDL types. The
 // device-free parts (geometry, change detector, conversion) are in
-// platform/present.h.
+// platform/present.h, platform/fit.h and platform/pointer.h.
 #pragma once
 #include <cstdint>
 
 #include "graphics/hit.h"
+#include "platform/fit.h"
 #include "platform/key.h"
 #include "platform/present.h"
 
@@ -33,6 +37,9 @@ enum class Renderer : uint8_t { Auto, Surface, Accelerated };
 // picture that comes sooner is shown one refresh after the last present);
 // off only for measuring a present.
 void DisplayConfigurePresent(Renderer renderer, bool paced);
+// Before DisplayOpen: how the picture fills the window (platform/fit.h);
+// Whole unless called.
+void DisplayConfigureFit(FitMode fit);
 // The path in use while a window is open: "surface" or "accelerated
 // (DRIVER)"; "" without a window.
 const char* DisplayPathName();

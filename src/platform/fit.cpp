@@ -24,6 +24,21 @@ int16_t Clamp16(int64_t v) {
 
 }  // namespace
 
+ScreenRect FitSource(FitMode mode) {
+  return mode == FitMode::Fill ? kBand : ScreenRect{0, 0, kScreenW, kScreenH};
+}
+
+ScreenRect InitialWindow(FitMode mode, int requested_scale, int usable_w, int usable_h) {
+  const ScreenRect src = FitSource(mode);
+  int s = requested_scale;
+  if (s <= 0) {
+    // Room for a title bar and borders, which the usable area still includes.
+    constexpr int kDecorations = 64;
+    s = std::max(1, std::min(usable_w / src.w, (usable_h - kDecorations) / src.h));
+  }
+  return {0, 0, src.w * s, src.h * s};
+}
+
 PictureFit FitPicture(FitMode mode, int out_w, int out_h) {
   PictureFit f;
   f.mode = mode;

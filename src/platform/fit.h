@@ -27,6 +27,12 @@ struct PictureFit {
 };
 
 PictureFit FitPicture(FitMode mode, int out_w, int out_h);
+// The part of the screen a fit shows: all of it, or the panel band.
+ScreenRect FitSource(FitMode mode);
+// The window's first size for a fit: the part shown at the requested scale,
+// or for 0 at the largest whole number that leaves room for the window's
+// decorations on the desktop.
+ScreenRect InitialWindow(FitMode mode, int requested_scale, int usable_w, int usable_h);
 
 // The screen pixel whose image covers the centre of output pixel (ox, oy),
 // extended beyond the picture's edges in the same steps. Any input: the

@@ -1,5 +1,6 @@
 #include "platform/pointer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,4 +59,12 @@ bool FingerSlots::Translate(const FingerReport& r, const PictureFit& fit, int ou
 
 void FingerSlots::Clear() {
   for (bool& u : used_) u = false;
+}
+
+int PointerHider::WaitMs(int64_t now_us, int timeout_ms) const {
+  if (!Visible(now_us)) return timeout_ms;
+  if (!fullscreen_) return timeout_ms;
+  // Rounded up: a wait that ends early would find the pointer not yet due.
+  const int due_ms = static_cast<int>((last_us_ + kHideAfterUs - now_us + 999) / 1000);
+  return timeout_ms < 0 ? due_ms : std::min(timeout_ms, due_ms);
 }

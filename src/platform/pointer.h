@@ -40,3 +40,25 @@ class FingerSlots {
   int64_t id_[kMaxFingers] = {};
   bool used_[kMaxFingers] = {};
 };
+
+// In full screen the mouse pointer hides once the mouse has been still for a
+// few seconds and shows again when it moves; in a window it always shows. A
+// touch is no mouse movement: it never shows the pointer. Times in
+// microseconds of a monotonic clock.
+class PointerHider {
+ public:
+  static constexpr int64_t kHideAfterUs = 3000000;
+  void SetFullscreen(bool on, int64_t now_us) {
+    fullscreen_ = on;
+    last_us_ = now_us;
+  }
+  void MouseMoved(int64_t now_us) { last_us_ = now_us; }
+  bool Visible(int64_t now_us) const { return !fullscreen_ || now_us < last_us_ + kHideAfterUs; }
+  // A wait of `timeout_ms` (negative: no limit), cut short to end when the
+  // pointer is due to hide.
+  int WaitMs(int64_t now_us, int timeout_ms) const;
+
+ private:
+  bool fullscreen_ = false;
+  int64_t last_us_ = 0;
+};

@@ -47,10 +47,7 @@ ScreenRect VisiblePart(const ScreenRect& fit, int out_w, int out_h, const Screen
 }
 
 int InitialScale(int requested, int usable_w, int usable_h) {
-  if (requested > 0) return requested;
-  // Room for a title bar and borders, which the usable area still includes.
-  constexpr int kDecorations = 64;
-  return std::max(1, std::min(usable_w / kDisplayW, (usable_h - kDecorations) / kDisplayH));
+  return InitialWindow(FitMode::Whole, requested, usable_w, usable_h).w / kDisplayW;
 }
 
 //-----------------------------------------------------------------------------
