@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -156,21 +157,40 @@ ScreenRect FillScaler::OutputOf(const ScreenRect& r) const {
 void FillScaler::Convert(const uint8_t* screen, const uint32_t px[16], const ScreenRect& o,
                          uint32_t* out, int pitch) const {
   const int i0 = o.x - fit_.dst.x, j0 = o.y - fit_.dst.y;
+  if (o.w <= 0 || o.h <= 0) return;
+  // Each screen row is mixed across once into one of two rows kept here;
+  // the output rows between two screen rows mix those two.
+  if (line_[0].size() < static_cast<size_t>(o.w)) {
+    line_[0].resize(static_cast<size_t>(o.w));
+    line_[1].resize(static_cast<size_t>(o.w));
+  }
+  int held[2] = {-1, -1};
+  auto across = [&](int y) -> const uint32_t* {
+    for (int k = 0; k < 2; ++k)
+      if (held[k] == y) return line_[k].data();
+    // Replace the row the next output rows no longer need: the lower one.
+    const int k = held[0] < held[1] ? 0 : 1;
+    held[k] = y;
+    const uint8_t* src = screen + y * kScreenW;
+    uint32_t* dst = line_[k].data();
+    const Tap* tap = cols_.data() + i0;
+    for (int i = 0; i < o.w; ++i) {
+      const Tap& t = tap[i];
+      const uint32_t p = px[src[t.a] & 15];
+      dst[i] = t.wb == 0 ? p : Mix(p, px[src[t.b] & 15], t.wb);
+    }
+    return dst;
+  };
   for (int j = 0; j < o.h; ++j) {
     const Tap& ty = rows_[static_cast<size_t>(j0 + j)];
-    const uint8_t* ra = screen + ty.a * kScreenW;
-    const uint8_t* rb = screen + ty.b * kScreenW;
     uint32_t* row = out + static_cast<long>(j) * pitch;
-    for (int i = 0; i < o.w; ++i) {
-      const Tap& tx = cols_[static_cast<size_t>(i0 + i)];
-      const uint32_t p = px[ra[tx.a] & 15];
-      if (tx.wb == 0 && ty.wb == 0) {
-        row[i] = p;
-        continue;
-      }
-      const uint32_t top = Mix(p, px[ra[tx.b] & 15], tx.wb);
-      const uint32_t bottom = Mix(px[rb[tx.a] & 15], px[rb[tx.b] & 15], tx.wb);
-      row[i] = Mix(top, bottom, ty.wb);
+    const uint32_t* a = across(ty.a);
+    if (ty.wb == 0) {
+      std::memcpy(row, a, static_cast<size_t>(o.w) * 4);
+      continue;
     }
+    const uint32_t* b = across(ty.b);
+    a = across(ty.a);  // still held: the two rows are the two kept
+    for (int i = 0; i < o.w; ++i) row[i] = Mix(a[i], b[i], ty.wb);
   }
 }

@@ -77,4 +77,6 @@ class FillScaler {
  private:
   PictureFit fit_;
   std::vector<Tap> cols_, rows_;
+  // Two screen rows mixed across, for Convert: one output row wide.
+  mutable std::vector<uint32_t> line_[2];
 };

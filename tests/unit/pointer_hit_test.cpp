@@ -12,6 +12,7 @@
 #include "graphics/geometry.h"
 #include "graphics/hit.h"
 #include "platform/fit.h"
+#include "platform/pointer.h"
 
 // Failures name the target.
 void PrintTo(const PanelTarget& t, std::ostream* os) {
@@ -215,6 +216,33 @@ TEST(PictureFit, FillMakesTheDisplayLargerOnACommonPanel) {
   const PictureFit fill = FitPicture(FitMode::Fill, 1024, 768);
   EXPECT_EQ(whole.dst.w, 640);
   EXPECT_GE(fill.dst.w * 2, 640 * 3);
+}
+
+}  // namespace
+
+namespace {
+
+// In full screen the pointer hides after three seconds without the mouse
+// moving and shows again when it moves; in a window it never hides; the
+// main loop's wait ends when it is due to hide.
+TEST(PointerHider, HidesWhenStillInFullScreenOnly) {
+  constexpr int64_t kS = 1000000;
+  PointerHider h;
+  h.SetFullscreen(false, 0);
+  EXPECT_TRUE(h.Visible(100 * kS));
+  EXPECT_EQ(h.WaitMs(100 * kS, 1000), 1000);
+  h.SetFullscreen(true, 10 * kS);
+  EXPECT_TRUE(h.Visible(10 * kS + 2999999));
+  EXPECT_FALSE(h.Visible(13 * kS));
+  EXPECT_EQ(h.WaitMs(11 * kS, 5000), 2000);
+  EXPECT_EQ(h.WaitMs(11 * kS, -1), 2000);
+  EXPECT_EQ(h.WaitMs(11 * kS, 500), 500);
+  EXPECT_EQ(h.WaitMs(13 * kS, 5000), 5000);  // hidden already: nothing to wait for
+  h.MouseMoved(20 * kS);
+  EXPECT_TRUE(h.Visible(20 * kS));
+  EXPECT_FALSE(h.Visible(23 * kS));
+  h.SetFullscreen(false, 30 * kS);
+  EXPECT_TRUE(h.Visible(40 * kS));
 }
 
 }  // namespace
