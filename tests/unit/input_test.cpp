@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -572,6 +573,65 @@ TEST_F(InputTest, TheKnobTurnsByDragAndByWheel) {
     SetUp();
     StartAt(static_cast<uint8_t>(c.from));
     EXPECT_EQ(Show(RunLoop(c.ev)), c.messages) << c.name;
+  }
+}
+
+// Whatever the window reports, in any order, at any coordinate, with any
+// source or target: once every pointer has lifted and every key is up,
+// nothing is held and the controller was told so. (The sanitizers catch a
+// read outside a table on the way.)
+TEST_F(InputTest, NoKeyStaysHeldAfterAnyEventsOnceEverythingLetGo) {
+  std::mt19937 g(7);
+  const InputKind kinds[] = {InputKind::PointerDown,   InputKind::PointerMove, InputKind::PointerUp,
+                             InputKind::PointerCancel, InputKind::KeyDown,     InputKind::KeyUp,
+                             InputKind::Wheel,         InputKind::FocusLost};
+  const Point places[] = {kF1, kF2, kF3, kF4, kKnobCentre, kDisplay, kOffPanel, PositionMark(6)};
+  for (int round = 0; round < 200; ++round) {
+    SetUp();
+    StartAt(static_cast<uint8_t>(g() % 7));
+    std::vector<InputEvent> ev;
+    for (int i = 0; i < 40; ++i) {
+      InputEvent e;
+      const InputKind kind = kinds[g() % 8];
+      if (kind == InputKind::KeyDown || kind == InputKind::KeyUp) {
+        e = {kind, static_cast<Key>(g() % 4)};
+      } else if (g() % 4 == 0) {
+        // Anything at all in the pointer's fields.
+        e.kind = kind;
+        e.source = static_cast<uint8_t>(g());
+        e.target = {static_cast<PanelTargetKind>(g() % 5), static_cast<uint8_t>(g())};
+        e.x = static_cast<int16_t>(g());
+        e.y = static_cast<int16_t>(g());
+        e.detents = static_cast<int8_t>(g());
+      } else {
+        const Point p = places[g() % 8];
+        e = PointerInput(kind == InputKind::PointerDown ? PointerPhase::Down
+                         : kind == InputKind::PointerUp ? PointerPhase::Up
+                                                        : PointerPhase::Move,
+                         static_cast<uint8_t>(g() % kPointerSources), kScale1, p.x, p.y);
+        if (kind == InputKind::PointerCancel || kind == InputKind::FocusLost ||
+            kind == InputKind::Wheel)
+          e.kind = kind;
+      }
+      ev.push_back(e);
+    }
+    for (int s = 0; s < kPointerSources; ++s) {
+      InputEvent up{InputKind::PointerUp};
+      up.source = static_cast<uint8_t>(s);
+      ev.push_back(up);
+    }
+    for (Key k : {Key::F1, Key::F2, Key::F3, Key::F4}) ev.push_back(Up(k));
+    RunLoop(ev);
+    ASSERT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0) << "round " << round;
+    ASSERT_LE(Prep, 6) << "round " << round;
+    // The controller's picture of the keys: released, whatever it heard.
+    // (F4's release under a held F3 is never sent; the next full state
+    // tells, so F4 is left out here.)
+    std::string last[4];
+    for (const Bytes& m : sent)
+      if (m.size() == 2 && (m[0] == 'l' || m[0] == 'L'))
+        last[m[1] == 0 ? 0 : m[1] == 3 ? 1 : m[1] == 2 ? 2 : 3] = m[0] == 'l' ? "held" : "released";
+    for (int k = 0; k < 3; ++k) EXPECT_NE(last[k], "held") << "F" << k + 1 << " round " << round;
   }
 }
 
