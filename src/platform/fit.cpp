@@ -154,43 +154,52 @@ ScreenRect FillScaler::OutputOf(const ScreenRect& r) const {
   return {fit_.dst.x + x0, fit_.dst.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+namespace {
+
+// One screen row mixed across through n taps.
+void MixAcross(const uint8_t* src, const FillScaler::Tap* tap, int n, const uint32_t px[16],
+               uint32_t* dst) {
+  for (int i = 0; i < n; ++i) {
+    const FillScaler::Tap& t = tap[i];
+    const uint32_t p = px[src[t.a] & 15];
+    dst[i] = t.wb == 0 ? p : Mix(p, px[src[t.b] & 15], t.wb);
+  }
+}
+
+}  // namespace
+
 void FillScaler::Convert(const uint8_t* screen, const uint32_t px[16], const ScreenRect& o,
                          uint32_t* out, int pitch) const {
-  const int i0 = o.x - fit_.dst.x, j0 = o.y - fit_.dst.y;
   if (o.w <= 0 || o.h <= 0) return;
+  const Tap* tap = cols_.data() + (o.x - fit_.dst.x);
+  const Tap* row_tap = rows_.data() + (o.y - fit_.dst.y);
   // Each screen row is mixed across once into one of two rows kept here;
   // the output rows between two screen rows mix those two.
-  if (line_[0].size() < static_cast<size_t>(o.w)) {
-    line_[0].resize(static_cast<size_t>(o.w));
-    line_[1].resize(static_cast<size_t>(o.w));
+  const size_t n = static_cast<size_t>(o.w);
+  if (line_[0].size() < n) {
+    line_[0].resize(n);
+    line_[1].resize(n);
   }
   int held[2] = {-1, -1};
-  auto across = [&](int y) -> const uint32_t* {
-    for (int k = 0; k < 2; ++k)
-      if (held[k] == y) return line_[k].data();
-    // Replace the row the next output rows no longer need: the lower one.
+  const uint32_t* kept[2] = {line_[0].data(), line_[1].data()};
+  auto row_of = [&](int y) {
+    if (held[0] == y) return kept[0];
+    if (held[1] == y) return kept[1];
+    // The rows come top to bottom: the lower of the two is done with.
     const int k = held[0] < held[1] ? 0 : 1;
     held[k] = y;
-    const uint8_t* src = screen + y * kScreenW;
-    uint32_t* dst = line_[k].data();
-    const Tap* tap = cols_.data() + i0;
-    for (int i = 0; i < o.w; ++i) {
-      const Tap& t = tap[i];
-      const uint32_t p = px[src[t.a] & 15];
-      dst[i] = t.wb == 0 ? p : Mix(p, px[src[t.b] & 15], t.wb);
-    }
-    return dst;
+    MixAcross(screen + y * kScreenW, tap, o.w, px, line_[k].data());
+    return kept[k];
   };
   for (int j = 0; j < o.h; ++j) {
-    const Tap& ty = rows_[static_cast<size_t>(j0 + j)];
+    const Tap& ty = row_tap[j];
     uint32_t* row = out + static_cast<long>(j) * pitch;
-    const uint32_t* a = across(ty.a);
+    const uint32_t* a = row_of(ty.a);
     if (ty.wb == 0) {
-      std::memcpy(row, a, static_cast<size_t>(o.w) * 4);
+      std::memcpy(row, a, n * 4);
       continue;
     }
-    const uint32_t* b = across(ty.b);
-    a = across(ty.a);  // still held: the two rows are the two kept
+    const uint32_t* b = row_of(ty.b);
     for (int i = 0; i < o.w; ++i) row[i] = Mix(a[i], b[i], ty.wb);
   }
 }

@@ -134,7 +134,8 @@ class TouchTest : public ::testing::Test {
       if (!xvfb::Capture(x_.display(), w, &img) || img.w < x + 48 || img.h < y + 49) return false;
       for (int r = 0; r < 49; ++r)
         for (int c = 0; c < 48; ++c)
-          if (img.At(x + c, y + r) != art[static_cast<size_t>(r * 48 + c)]) return false;
+          if (img.At(x + c, y + r) != art[static_cast<size_t>(r) * 48 + static_cast<size_t>(c)])
+            return false;
       return true;
     });
   }
