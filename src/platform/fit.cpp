@@ -176,19 +176,19 @@ void FillScaler::Convert(const uint8_t* screen, const uint32_t px[16], const Scr
   // Each screen row is mixed across once into one of two rows kept here;
   // the output rows between two screen rows mix those two.
   const size_t n = static_cast<size_t>(o.w);
-  if (line_[0].size() < n) {
-    line_[0].resize(n);
-    line_[1].resize(n);
+  if (upper_.size() < n) {
+    upper_.resize(n);
+    lower_.resize(n);
   }
+  uint32_t* const kept[2] = {upper_.data(), lower_.data()};
   int held[2] = {-1, -1};
-  const uint32_t* kept[2] = {line_[0].data(), line_[1].data()};
-  auto row_of = [&](int y) {
+  auto row_of = [&](int y) -> const uint32_t* {
     if (held[0] == y) return kept[0];
     if (held[1] == y) return kept[1];
     // The rows come top to bottom: the lower of the two is done with.
     const int k = held[0] < held[1] ? 0 : 1;
     held[k] = y;
-    MixAcross(screen + y * kScreenW, tap, o.w, px, line_[k].data());
+    MixAcross(screen + y * kScreenW, tap, o.w, px, kept[k]);
     return kept[k];
   };
   for (int j = 0; j < o.h; ++j) {

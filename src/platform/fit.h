@@ -78,5 +78,5 @@ class FillScaler {
   PictureFit fit_;
   std::vector<Tap> cols_, rows_;
   // Two screen rows mixed across, for Convert: one output row wide.
-  mutable std::vector<uint32_t> line_[2];
+  mutable std::vector<uint32_t> upper_, lower_;
 };
