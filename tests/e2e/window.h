@@ -111,9 +111,10 @@ inline ::testing::AssertionResult ReadStartup(Line& line, uint8_t prep) {
 
 class PanelWindow {
  public:
-  // Xvfb at 1280 x 1024 with further server `options`.
-  ::testing::AssertionResult StartServer(const std::vector<std::string>& options = {}) {
-    if (!x.Start(1280, 1024, options)) return ::testing::AssertionFailure() << x.error();
+  // Xvfb with a screen of w x h and further server `options`.
+  ::testing::AssertionResult StartServer(const std::vector<std::string>& options = {}, int w = 1280,
+                                         int h = 1024) {
+    if (!x.Start(w, h, options)) return ::testing::AssertionFailure() << x.error();
     return ::testing::AssertionSuccess();
   }
 

@@ -112,11 +112,12 @@ TEST(Window, WithoutADisplayItSaysMaloPametiAndTouchesNothing) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
-// --- Full screen -----------------------------------------------------------------
-// No window manager runs under Xvfb; the test stands in for one: each
-// request (a _NET_WM_STATE message to add or remove the full-screen state)
-// is recorded and answered as a window manager would, and the panel must
-// then show at the whole scale that fits the window's new size.
+// --- Full screen with a window manager --------------------------------------------
+// The test stands in for a window manager (without one the window makes
+// itself full screen: touch_test): each request, a _NET_WM_STATE message to
+// add or remove the full-screen state, is recorded and answered as a window
+// manager would, and the panel must then show at the whole scale that fits
+// the window's new size.
 
 struct FullscreenCase {
   const char* name;

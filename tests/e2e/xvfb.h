@@ -13,6 +13,7 @@
 //   xvfb::Capture(x.display(), w, &img);
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -288,11 +289,27 @@ inline bool ShowsPanel(Display* d, Window w) {
   return true;
 }
 
+// Dark blue, the frame round the display.
+constexpr uint32_t kDisplayFrame = 0x0000A2;
+
+// Whether window `w` shows the frame round the display on its middle row,
+// which crosses the display at every fit and scale.
+inline bool ShowsDisplayFrame(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 0) return false;
+  XImage* img = XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap);
+  if (!img) return false;
+  bool frame = false;
+  for (int x = 0; x < a.width && !frame; ++x) frame = RgbOf(img, x, 0) == kDisplayFrame;
+  XDestroyImage(img);
+  return frame;
+}
+
 // r94panel's window once it is the one that stays; 0 if there is none
 // within `timeout`. The window may be made again when the renderer comes up,
 // so a window found by its title alone can be the first one just before it
 // goes. Only the renderer of the window that stays draws the panel: the
-// window must be viewable, carry the title and show the panel.
+// window must be viewable, carry the title and show the display's frame.
 // `each_try` runs before every look (a stand-in window manager's Pump).
 inline Window FindPanelWindow(const std::string& display, std::chrono::milliseconds timeout,
                               const std::function<void()>& each_try = nullptr,
@@ -304,28 +321,45 @@ inline Window FindPanelWindow(const std::string& display, std::chrono::milliseco
   const bool shown = WaitUntil(timeout, [&] {
     if (each_try) each_try();
     found = FindIn(c.get(), DefaultRootWindow(c.get()), title);
-    return found != 0 && ShowsPanel(c.get(), found);
+    return found != 0 && ShowsDisplayFrame(c.get(), found);
   });
   return shown ? found : 0;
 }
 
 // --- A window manager's full-screen handling ------------------------------------
 
-// Stands in for a window manager where full screen is concerned: with none
-// running, a client's _NET_WM_STATE request to it (a message to the root
-// window) reaches every client that watches the root's children. This one
-// records each full-screen request and does what a window manager does:
-// the whole screen for the window on "add", its earlier place and size back
-// on "remove". Requests are taken in Pump, which every wait here calls.
+// Stands in for a window manager where full screen is concerned. It says
+// that it runs as window managers do (_NET_SUPPORTING_WM_CHECK on the root
+// window, naming a window of its own that names itself), so that a client
+// asks it for full screen: a _NET_WM_STATE message to the root window, which
+// reaches every client that watches the root's children. It records each
+// full-screen request and does what a window manager does: the whole screen
+// for the window on "add", its earlier place and size back on "remove".
+// Requests are taken in Pump, which every wait here calls.
 class FullscreenManager {
  public:
   explicit FullscreenManager(const std::string& display) : c_(display) {
-    if (!c_.get()) return;
-    XSelectInput(c_.get(), DefaultRootWindow(c_.get()), SubstructureNotifyMask);
-    XSync(c_.get(), False);
-    state_ = XInternAtom(c_.get(), "_NET_WM_STATE", False);
-    fullscreen_ = XInternAtom(c_.get(), "_NET_WM_STATE_FULLSCREEN", False);
+    Display* d = c_.get();
+    if (!d) return;
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    state_ = XInternAtom(d, "_NET_WM_STATE", False);
+    fullscreen_ = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    check_atom_ = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    check_ = XCreateSimpleWindow(d, root, -1, -1, 1, 1, 0, 0, 0);
+    for (Window w : {root, check_})
+      XChangeProperty(d, w, check_atom_, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&check_), 1);
+    XSync(d, False);
   }
+  ~FullscreenManager() {
+    if (!c_.get()) return;
+    XDeleteProperty(c_.get(), DefaultRootWindow(c_.get()), check_atom_);
+    XDestroyWindow(c_.get(), check_);
+    XSync(c_.get(), False);
+  }
+  FullscreenManager(const FullscreenManager&) = delete;
+  FullscreenManager& operator=(const FullscreenManager&) = delete;
   bool ok() const { return c_.get() != nullptr; }
 
   // Takes and answers the requests that came.
@@ -395,7 +429,8 @@ class FullscreenManager {
   }
 
   Connection c_;
-  Atom state_ = 0, fullscreen_ = 0;
+  Atom state_ = 0, fullscreen_ = 0, check_atom_ = 0;
+  Window check_ = 0;
   std::vector<Request> requests_;
   std::vector<Place> places_;
 };
