@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "link/com.h"
+#include "link/link_stats.h"
+#include "platform/clock.h"
 #include "platform/quit.h"
 #include "platform/serial.h"
 #include "platform/wake.h"
@@ -63,6 +65,8 @@ void TryOpen() {
     std::lock_guard<std::mutex> hold(fdLock);
     devFd = fd;
   }
+  Bump(LinkCount.opens);
+  LinkCount.opened_us.store(MonotonicUs(), std::memory_order_relaxed);
   {
     // Only after the descriptor is in place, so the full state that the next
     // pass sends cannot go nowhere.
@@ -84,6 +88,8 @@ void DeviceGone(const std::string& why) {
     devFd = -1;
   }
   SerialClose(fd, false);
+  Bump(LinkCount.losses);
+  LinkCount.opened_us.store(-1, std::memory_order_relaxed);
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
 }
@@ -93,12 +99,17 @@ void ReadDevice(short revents) {
     uint8_t buf[4096];
     const ssize_t n = ::read(devFd, buf, sizeof buf);
     if (n > 0) {
+      const int64_t now = MonotonicUs();
       const uint32_t before = FramesAccepted.load(std::memory_order_acquire);
       {
         std::lock_guard<std::mutex> hold(LinkLock);
-        for (ssize_t i = 0; i < n; ++i) Com(buf[i]);
+        ComBytes(buf, static_cast<size_t>(n));
       }
-      if (FramesAccepted.load(std::memory_order_acquire) != before) WakeMainLoop();
+      LinkCount.last_byte_us.store(now, std::memory_order_relaxed);
+      if (FramesAccepted.load(std::memory_order_acquire) != before) {
+        LinkCount.last_frame_us.store(now, std::memory_order_relaxed);
+        WakeMainLoop();
+      }
       return;
     }
     if (n == 0) return DeviceGone("the device hung up");
@@ -159,9 +170,8 @@ long NsBetween(const timespec& a, const timespec& b) {
 // The transmitter's hook (main thread). A device that cannot take the
 // message within kSendWaitNs drops it: the screen must never freeze, and the
 // full state that goes out every 55 ticks puts the controller right again.
-void DeviceSend(const uint8_t* bytes, size_t n) {
-  std::lock_guard<std::mutex> hold(fdLock);
-  if (devFd < 0) return;
+// Returns how many bytes went out.
+size_t WriteOrDrop(const uint8_t* bytes, size_t n) {
   const timespec start = Now();
   size_t done = 0;
   while (done < n) {
@@ -171,13 +181,22 @@ void DeviceSend(const uint8_t* bytes, size_t n) {
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN) return;  // the link thread sees the device go
+    if (w < 0 && errno != EAGAIN) break;  // the link thread sees the device go
     const long left = kSendWaitNs - NsBetween(start, Now());
-    if (left <= 0) return;
+    if (left <= 0) break;
     const timespec wait{0, left};
     pollfd p{devFd, POLLOUT, 0};
-    if (::ppoll(&p, 1, &wait, nullptr) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    if (::ppoll(&p, 1, &wait, nullptr) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
   }
+  return done;
+}
+
+void DeviceSend(const uint8_t* bytes, size_t n) {
+  std::lock_guard<std::mutex> hold(fdLock);
+  if (devFd < 0) return;
+  const size_t done = WriteOrDrop(bytes, n);
+  Bump(LinkCount.bytes_out, done);
+  if (done < n) Bump(LinkCount.sends_dropped);
 }
 
 void CloseFd(int* fd) {
