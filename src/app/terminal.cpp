@@ -12,6 +12,7 @@
 #include "app/capture.h"
 #include "app/cli.h"
 #include "app/demo_controller.h"
+#include "app/diag.h"
 #include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
@@ -20,6 +21,7 @@
 #include "link/com.h"
 #include "link/panel_state.h"
 #include "link/records.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
@@ -162,6 +164,7 @@ int RunTerminal(int argc, char** argv) {
   }
   // Before the link thread exists: it wakes the loop from its first tick.
   if (DisplayHasWindow()) SetMainLoopWaiter(&kWindowWaiter);
+  DiagStart(device);
   if (InitCOM(device.c_str()) != 0) {
     SetMainLoopWaiter(nullptr);
     DemoStop();
@@ -175,6 +178,8 @@ int RunTerminal(int argc, char** argv) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
     RecvSts(LEN);
+    DiagPass(MonotonicUs());
+    if (TakeSummaryRequest()) DiagPrintSummary();
     Screen();
     // The window's close button, SIGINT and SIGTERM end the program
     // exactly as Esc does.

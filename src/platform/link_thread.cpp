@@ -18,6 +18,7 @@
 #include "link/com.h"
 #include "link/link_stats.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/quit.h"
 #include "platform/serial.h"
 #include "platform/wake.h"
@@ -51,7 +52,7 @@ uint64_t ticksSinceTry = 0;
 void Report(const std::string& what) {
   if (what == lastReport) return;
   lastReport = what;
-  std::fprintf(stderr, "r94panel: %s: %s\n", devicePath.c_str(), what.c_str());
+  LogLine(devicePath + ": " + what);
 }
 
 void TryOpen() {
@@ -73,7 +74,7 @@ void TryOpen() {
     std::lock_guard<std::mutex> hold(LinkLock);
     ComConnected();
   }
-  if (!lastReport.empty()) std::fprintf(stderr, "r94panel: %s: link up\n", devicePath.c_str());
+  // The opening and the first frame are said by the diagnosis (app/diag.h).
   lastReport.clear();
   WakeMainLoop();
 }

@@ -10,12 +10,14 @@
 namespace {
 
 std::atomic<bool> quit{false};
+std::atomic<bool> summary{false};
 
 sigset_t QuitSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR1);
   return set;
 }
 
@@ -41,7 +43,18 @@ int OpenQuitSignalFd() {
 
 void TakeQuitSignals(int fd) {
   signalfd_siginfo info;
-  bool any = false;
-  while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
-  if (any) RequestQuit();
+  bool end = false, report = false;
+  while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (info.ssi_signo == SIGUSR1)
+      report = true;
+    else
+      end = true;
+  }
+  if (report) {
+    summary.store(true);
+    WakeMainLoop();
+  }
+  if (end) RequestQuit();
 }
+
+bool TakeSummaryRequest() { return summary.exchange(false); }
