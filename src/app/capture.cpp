@@ -62,3 +62,11 @@ void SaveBMP() {
   BuildBMP(image);
   WriteFileAtomic(name, image, sizeof image);
 }
+
+void RemoveBmpLeftovers() {
+  for (int mode = 0; mode <= 0xFF; ++mode) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SCR_%02X.BMP", mode);
+    RemoveLeftoverOf(name);
+  }
+}

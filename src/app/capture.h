@@ -11,3 +11,5 @@ void BuildBMP(uint8_t* out);
 // Writes it to SCR_%02X.BMP of DATA3.REZIM; a file that cannot be written
 // is skipped without a message.
 void SaveBMP();
+// At start-up: the temporary files of captures that were cut short go.
+void RemoveBmpLeftovers();

@@ -65,6 +65,12 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
         return CliResult::BadOption;
       }
       o->scale = static_cast<int>(n);
+    } else if (Matches(a, "--renderer")) {
+      if (!TakeValue(argc, argv, &i, "--renderer", &v, error)) return CliResult::BadOption;
+      if (!ParseRenderer(v, &o->renderer)) {
+        *error = "--renderer takes surface or accelerated";
+        return CliResult::BadOption;
+      }
     } else {
       *error = std::string("unknown option ") + a;
       return CliResult::BadOption;
@@ -91,6 +97,17 @@ std::string DevicePath(const CliOptions& o) {
   return o.port == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
 }
 
+bool ParseRenderer(const std::string& name, Renderer* out) {
+  if (name == "surface") {
+    *out = Renderer::Surface;
+  } else if (name == "accelerated") {
+    *out = Renderer::Accelerated;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 const char* CliUsage() {
   return "usage: r94panel [options] [1|2]\n"
          "Operator terminal of the R94 grinding machine controller.\n"
@@ -100,6 +117,10 @@ const char* CliUsage() {
          "  --headless       run without a window\n"
          "  --scale N        show the screen N times enlarged\n"
          "  --fullscreen     start in full screen (Alt+Enter toggles)\n"
+         "  --renderer R     surface: the CPU sends only what changed to the window,\n"
+         "                   no GPU needed (the default); accelerated: SDL's renderer\n"
+         "                   (OpenGL where there is one). R94PANEL_RENDERER=R does\n"
+         "                   the same when this option is not given\n"
          "  --demo           run against the built-in simulated controller\n"
          "  --tour           with --demo: step through every screen by itself\n"
          "  --help           this text\n"

@@ -1,9 +1,9 @@
-// Ending the program from outside the key queue: SIGINT and SIGTERM ask the
-// main loop to leave as Esc does (closing the window does the same through
-// the window's input), so the full shutdown runs and the switch position is
-// saved.
+// Ending the program from outside the key queue: SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT ask the main loop to leave as Esc does (closing the window does the
+// same through the window's input), so the held keys are released, the full
+// shutdown runs and the switch position is saved.
 //
-// The two signals are blocked in every thread (BlockQuitSignals runs before
+// The quit signals are blocked in every thread (BlockQuitSignals runs before
 // any thread starts) and taken synchronously from a signalfd that the link
 // thread polls: no handler runs at an arbitrary point of the program, and a
 // signal that comes before the link thread runs stays pending until it does.
@@ -21,8 +21,8 @@ void RequestQuit();
 bool QuitRequested();
 
 // For the link thread: a non-blocking descriptor that becomes readable when
-// SIGINT, SIGTERM or SIGUSR1 is pending (-1 if it cannot be made), and the call that
-// takes the pending signals: a quit request, or a summary request.
+// a quit signal or SIGUSR1 is pending (-1 if it cannot be made), and the
+// call that takes the pending signals: a quit request, or a summary request.
 int OpenQuitSignalFd();
 void TakeQuitSignals(int fd);
 // Main thread: true once after each SIGUSR1.
