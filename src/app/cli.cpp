@@ -65,6 +65,15 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
         return CliResult::BadOption;
       }
       o->scale = static_cast<int>(n);
+    } else if (Matches(a, "--record") || Matches(a, "--replay") || Matches(a, "--shots")) {
+      // The diagnostics' paths: a file to write, a file to play, a folder.
+      const std::string name(a, std::strcspn(a, "="));
+      if (!TakeValue(argc, argv, &i, name.c_str(), &v, error)) return CliResult::BadOption;
+      if (v.empty()) {
+        *error = name + " needs a path";
+        return CliResult::BadOption;
+      }
+      (name == "--record" ? o->record : name == "--replay" ? o->replay : o->shots) = v;
     } else if (Matches(a, "--renderer")) {
       if (!TakeValue(argc, argv, &i, "--renderer", &v, error)) return CliResult::BadOption;
       if (!ParseRenderer(v, &o->renderer)) {
@@ -77,6 +86,10 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
     }
   }
   if (o->help || o->version) return CliResult::Exit0;
+  if (!o->replay.empty() && (!o->record.empty() || o->demo || o->tour || !o->device.empty())) {
+    *error = "--replay plays a recording alone: no --record, --demo, --tour or --device";
+    return CliResult::BadOption;
+  }
   // The original rule: exactly one argument is read with "%d" and must be 1
   // or 2; none, or more than one, means port 1.
   // strtol reads what "%d" reads (blanks, a sign, digits, the rest ignored)
@@ -123,6 +136,12 @@ const char* CliUsage() {
          "                   the same when this option is not given\n"
          "  --demo           run against the built-in simulated controller\n"
          "  --tour           with --demo: step through every screen by itself\n"
+         "  --record FILE    write every byte both ways, the ticks and the keys, timed,\n"
+         "                   to FILE (text, one entry a line: docs/recording.md)\n"
+         "  --replay FILE    play a recording through the screens, with no device\n"
+         "                   and no window\n"
+         "  --shots DIR      save the display as F5 does to DIR each time the mode or\n"
+         "                   the message line changes, named by the time\n"
          "  --help           this text\n"
          "  --version        the program's version\n";
 }

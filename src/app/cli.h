@@ -14,6 +14,9 @@ struct CliOptions {
   Renderer renderer = Renderer::Auto;  // --renderer surface|accelerated
   bool demo = false;                   // --demo: built-in simulated controller
   bool tour = false;                   // --tour (with --demo)
+  std::string record;                  // --record FILE: every byte and key, with times
+  std::string replay;                  // --replay FILE: render a recording, no device
+  std::string shots;                   // --shots DIR: the display at each mode/message change
   bool help = false;                   // --help
   bool version = false;                // --version
 };

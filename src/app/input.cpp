@@ -1,5 +1,8 @@
 #include "app/input.h"
 
+#include <cstddef>
+#include <cstdio>
+
 #include "app/demo_controller.h"
 #include "app/keys.h"
 #include "link/com.h"
@@ -68,4 +71,25 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
     }
   }
   return n;
+}
+
+std::string InputText(const InputEvent& e) {
+  static const char* const kNames[] = {
+      "F1",     "F2",     "F3",     "F4",     "F5",    "F6",    "F7",     "F8",   "F9",
+      "F10",    "F11",    "F12",    "Left",   "Right", "Up",    "Down",   "Home", "End",
+      "PageUp", "PageDn", "Insert", "Delete", "Esc",   "Enter", "Backsp", "Tab",  "other"};
+  static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(Key::Other) + 1);
+  const char* key = kNames[static_cast<size_t>(e.key) <= static_cast<size_t>(Key::Other)
+                               ? static_cast<size_t>(e.key)
+                               : static_cast<size_t>(Key::Other)];
+  char buf[32];
+  switch (e.kind) {
+    case InputKind::KeyDown: return std::string(e.repeat ? "repeat " : "down ") + key;
+    case InputKind::KeyUp: return std::string("up ") + key;
+    case InputKind::Text: std::snprintf(buf, sizeof buf, "char %02X", e.ch); return buf;
+    case InputKind::FocusLost: return "focus-lost";
+    case InputKind::Quit: return "close";
+    case InputKind::Wheel: std::snprintf(buf, sizeof buf, "wheel %+d", e.detents); return buf;
+  }
+  return "?";
 }

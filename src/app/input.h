@@ -6,6 +6,7 @@
 // came first), while a key's second change, say the release of a press in
 // the same batch, waits until every earlier change is sent.
 #pragma once
+#include <string>
 
 #include "platform/display.h"
 
@@ -13,3 +14,7 @@
 // for the next pass. *closed is set when the window was closed (every held
 // key is then released, as when the focus is lost). Main thread.
 int ApplyInput(const InputEvent* ev, int n, bool* closed);
+
+// One event in words, for a recording: "down F1", "repeat Right", "up F1",
+// "char 4D", "focus-lost", "close", "wheel +1".
+std::string InputText(const InputEvent& e);

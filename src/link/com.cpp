@@ -23,6 +23,7 @@ std::atomic<uint8_t> bflag;
 std::atomic<uint8_t> ComErr;
 std::atomic<uint32_t> FramesAccepted;
 uint8_t LastTaken[kFrameTypes][258];
+IntakePoint LastIntake;
 
 ComSendFn ComSend;
 
@@ -115,6 +116,7 @@ void ComBytes(const uint8_t* bytes, size_t n) {
 }
 
 void Timer() {
+  Bump(LinkCount.ticks);
   if (tmr != 0) --tmr;
   if (btmr != 0) {
     --btmr;
@@ -156,6 +158,9 @@ void RecvSts(const uint8_t* L) {
     if (type >= 0 && type < kFrameTypes) std::memcpy(LastTaken[type], dbuf2, sizeof dbuf2);
   }
   if (wdog == 0) ComErr = 1;
+  LastIntake.frames = 0;
+  for (const auto& a : LinkCount.accepted) LastIntake.frames += a.load(std::memory_order_relaxed);
+  LastIntake.ticks = LinkCount.ticks.load(std::memory_order_relaxed);
 }
 
 void SendSts() {
@@ -218,6 +223,7 @@ void ComInitState() {
   ComErr = 0;
   dbuf2Taken = true;
   std::memset(LastTaken, 0, sizeof LastTaken);
+  LastIntake = {};
   ClearLinkStats();
   sentPrep = 0xFF;
   for (auto& f : sentFn) f = -1;

@@ -44,6 +44,14 @@ extern ComSendFn ComSend;
 // (all zero before the first). Main thread.
 extern uint8_t LastTaken[kFrameTypes][258];
 
+// The link's state the last RecvSts took, by counts since ComInitState: the
+// frames accepted and the ticks run by then. Main thread.
+struct IntakePoint {
+  uint64_t frames = 0;
+  uint64_t ticks = 0;
+};
+extern IntakePoint LastIntake;
+
 void Com(uint8_t byte);  // caller holds LinkLock
 // Bytes as they came from the device: counted, then Com for each.
 void ComBytes(const uint8_t* bytes, size_t n);  // caller holds LinkLock

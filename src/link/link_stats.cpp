@@ -29,6 +29,7 @@ LinkStats TakeLinkStats() {
   for (int i = 0; i < kFrameTypes; ++i) s.accepted[i] = c.accepted[i].load(kRelaxed);
   for (int i = 0; i < kRejectCauses; ++i) s.rejected[i] = c.rejected[i].load(kRelaxed);
   s.replaced = c.replaced.load(kRelaxed);
+  s.ticks = c.ticks.load(kRelaxed);
   s.opens = c.opens.load(kRelaxed);
   s.losses = c.losses.load(kRelaxed);
   s.last_frame_us = c.last_frame_us.load(kRelaxed);
@@ -46,6 +47,7 @@ void ClearLinkStats() {
   for (auto& a : c.accepted) a.store(0, kRelaxed);
   for (auto& r : c.rejected) r.store(0, kRelaxed);
   c.replaced.store(0, kRelaxed);
+  c.ticks.store(0, kRelaxed);
   c.opens.store(0, kRelaxed);
   c.losses.store(0, kRelaxed);
   c.last_frame_us.store(-1, kRelaxed);

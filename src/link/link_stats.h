@@ -30,6 +30,7 @@ struct LinkCounters {
   std::atomic<uint64_t> accepted[kFrameTypes] = {};
   std::atomic<uint64_t> rejected[kRejectCauses] = {};
   std::atomic<uint64_t> replaced{0};       // accepted over a frame the main loop had not taken
+  std::atomic<uint64_t> ticks{0};          // tick steps run
   std::atomic<uint64_t> opens{0};          // the device opened (the first time and again)
   std::atomic<uint64_t> losses{0};         // the device went away
   std::atomic<int64_t> last_frame_us{-1};  // when the last frame was accepted; -1 none
@@ -48,7 +49,7 @@ struct LinkStats {
   uint64_t bytes_in = 0, bytes_out = 0, sends_dropped = 0, stray = 0;
   uint64_t accepted[kFrameTypes] = {};
   uint64_t rejected[kRejectCauses] = {};
-  uint64_t replaced = 0, opens = 0, losses = 0;
+  uint64_t replaced = 0, ticks = 0, opens = 0, losses = 0;
   int64_t last_frame_us = -1, last_byte_us = -1, opened_us = -1;
 
   uint64_t Frames() const;

@@ -103,3 +103,39 @@ void Msg(uint8_t mode, uint8_t msg) {
       return;
     }
 }
+
+MsgLine CurrentMsgLine() {
+  if (ComErr.load()) return {MsgLineKind::LinkLost, 0};
+  if (DATA3.BITY & kBityAttention) return {MsgLineKind::Attention, 0};
+  const uint8_t code = DATA3.ERROD;
+  if (code >= 1 && code < kWarnFirst) return {MsgLineKind::Error, code};
+  if (code >= kWarnFirst) return {MsgLineKind::Warning, code};
+  return {};
+}
+
+const char* MsgLineKindName(MsgLineKind k) {
+  switch (k) {
+    case MsgLineKind::None: return "none";
+    case MsgLineKind::Warning: return "warning";
+    case MsgLineKind::Error: return "error";
+    case MsgLineKind::Attention: return "attention";
+    case MsgLineKind::LinkLost: return "link lost";
+  }
+  return "?";
+}
+
+std::string MsgLineText(MsgLine line) {
+  const auto coded = [&](const char* const* table, int count, int index, const char* word) {
+    if (index >= 0 && index < count && table[index]) return std::string(table[index]);
+    return word + std::to_string(line.code);
+  };
+  switch (line.kind) {
+    case MsgLineKind::None: return "";
+    case MsgLineKind::LinkLost: return ComErrMsg;
+    case MsgLineKind::Attention: return ErrMsg[0];
+    case MsgLineKind::Error: return coded(ErrMsg, kErrMsgCount, line.code, "ERROR ");
+    case MsgLineKind::Warning:
+      return coded(WarnMsg, kWarnMsgCount, line.code - kWarnFirst, "WARNING ");
+  }
+  return "";
+}

@@ -50,6 +50,10 @@ uint64_t ticksSinceTry = 0;
 
 void LinkMain();
 
+// Who else hears of the link's bytes and events (a recording); set before
+// the thread starts, called on the thread that saw them, outside LinkLock.
+LinkTap tap;
+
 // The thread, stopped and joined by CloseCOM. Should the process end
 // another way while it runs (exit() from a library), it is stopped here:
 // a thread object still joinable when it is destroyed aborts the process.
@@ -99,6 +103,7 @@ void TryOpen() {
     std::lock_guard<std::mutex> hold(LinkLock);
     ComConnected();
   }
+  if (tap.opened) tap.opened(MonotonicUs());
   // The opening and the first frame are said by the diagnosis (app/diag.h).
   lastReport.clear();
   WakeMainLoop();
@@ -116,6 +121,7 @@ void DeviceGone(const std::string& why) {
   SerialClose(fd, false);
   Bump(LinkCount.losses);
   LinkCount.opened_us.store(-1, std::memory_order_relaxed);
+  if (tap.lost) tap.lost(why.c_str(), MonotonicUs());
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
 }
@@ -132,6 +138,7 @@ void ReadDevice(short revents) {
         ComBytes(buf, static_cast<size_t>(n));
       }
       LinkCount.last_byte_us.store(now, std::memory_order_relaxed);
+      if (tap.received) tap.received(buf, static_cast<size_t>(n), now);
       if (FramesAccepted.load(std::memory_order_acquire) != before) {
         LinkCount.last_frame_us.store(now, std::memory_order_relaxed);
         WakeMainLoop();
@@ -154,6 +161,7 @@ void Tick() {
     std::lock_guard<std::mutex> hold(LinkLock);
     for (uint64_t i = 0; i < expirations; ++i) Timer();
   }
+  if (tap.ticked) tap.ticked(expirations, MonotonicUs());
   WakeMainLoop();
   if (devFd < 0) {
     ticksSinceTry += expirations;
@@ -223,6 +231,7 @@ void DeviceSend(const uint8_t* bytes, size_t n) {
   const size_t done = WriteOrDrop(bytes, n);
   Bump(LinkCount.bytes_out, done);
   if (done < n) Bump(LinkCount.sends_dropped);
+  if (tap.sent && done > 0) tap.sent(bytes, done, MonotonicUs());
 }
 
 void CloseFd(int* fd) {
@@ -231,6 +240,8 @@ void CloseFd(int* fd) {
 }
 
 }  // namespace
+
+void SetLinkTap(const LinkTap& t) { tap = t; }
 
 int InitCOM(const char* device_path) {
   ComInitState();

@@ -9,8 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "link/rec_format.h"
 #include "platform/sim_port.h"
 #include "sim/port_io.h"
+#include "sim/replay.h"
 #include "sim/scenario.h"
 #include "sim/serve.h"
 #include "sim/session.h"
@@ -19,7 +21,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: r94sim [--pty [--link PATH] | --device PATH] [--tour | --scenario FILE]\n"
+    "usage: r94sim [--pty [--link PATH] | --device PATH]\n"
+    "              [--tour | --scenario FILE | --replay FILE [--speed X]]\n"
     "\n"
     "The R94 controller's side of the link, for r94panel.\n"
     "  --pty            make a pseudo-terminal and print its path (the default)\n"
@@ -29,6 +32,9 @@ const char kUsage[] =
     "  --tour           show every screen in turn, again and again\n"
     "  --scenario FILE  play FILE; exit 0 when all its expectations held,\n"
     "                   1 with the failing line otherwise\n"
+    "  --replay FILE    play the controller's bytes of an r94panel recording with\n"
+    "                   their timing, from the terminal's first message on\n"
+    "  --speed X        with --replay: X times as fast (0.01 to 1000)\n"
     "  --password N     the machine parameters' password (94)\n"
     "  --help           this text\n"
     "Without --tour or --scenario the simulated controller answers the panel.\n"
@@ -59,7 +65,8 @@ bool ReadFile(const std::string& path, std::string* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string device, scenarioFile, link;
+  std::string device, scenarioFile, link, replayFile;
+  double speed = 1;
   bool tour = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -76,6 +83,15 @@ int main(int argc, char** argv) {
       tour = true;
     } else if (a == "--scenario" && i + 1 < argc) {
       scenarioFile = argv[++i];
+    } else if (a == "--replay" && i + 1 < argc) {
+      replayFile = argv[++i];
+    } else if (a == "--speed" && i + 1 < argc) {
+      char* end = nullptr;
+      speed = std::strtod(argv[++i], &end);
+      if (*argv[i] == 0 || *end != 0 || !(speed >= 0.01 && speed <= 1000)) {
+        std::fprintf(stderr, "r94sim: --speed takes a number from 0.01 to 1000\n");
+        return 2;
+      }
     } else if (a == "--password" && i + 1 < argc) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
@@ -89,9 +105,22 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (tour && !scenarioFile.empty()) {
-    std::fprintf(stderr, "r94sim: --tour and --scenario exclude each other\n");
+  if ((tour ? 1 : 0) + !scenarioFile.empty() + !replayFile.empty() > 1) {
+    std::fprintf(stderr, "r94sim: --tour, --scenario and --replay exclude each other\n");
     return 2;
+  }
+  Recording recording;
+  if (!replayFile.empty()) {
+    std::string text, why;
+    if (!ReadFile(replayFile, &text)) {
+      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", replayFile.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    if (!ParseRecording(text, &recording, &why)) {
+      std::fprintf(stderr, "r94sim: %s: %s\n", replayFile.c_str(), why.c_str());
+      return 2;
+    }
   }
   if (!link.empty() && !device.empty()) {
     std::fprintf(stderr, "r94sim: --link goes with --pty, not with --device\n");
@@ -131,6 +160,12 @@ int main(int argc, char** argv) {
   if (!port) {
     std::fprintf(stderr, "r94sim: %s\n", error.c_str());
     return 3;
+  }
+
+  if (!replayFile.empty()) {
+    const ServeResult played = SimReplay(PortIo(port), recording, speed);
+    SimPortClose(port);
+    return played == ServeResult::Passed ? 0 : 1;
   }
 
   static SimSession session;  // large: off the stack
