@@ -7,6 +7,9 @@
 namespace {
 
 constexpr uint32_t kMaxSleepMs = 250;
+// The line is held this long after the last byte, so the terminal reads it
+// all before its device hangs up.
+constexpr uint64_t kHoldAfterMs = 1000;
 
 }  // namespace
 
@@ -56,6 +59,13 @@ ServeResult SimReplay(const SimIo& io, const Recording& rec, double speed) {
         break;
       default: break;
     }
+  }
+  const uint64_t until = io.now_ms(io.ctx) + kHoldAfterMs;
+  for (uint64_t now = io.now_ms(io.ctx); now < until; now = io.now_ms(io.ctx)) {
+    size_t n = 0;
+    if (io.wait(io.ctx, static_cast<uint32_t>(until - now), buf, sizeof buf, &n) ==
+        SimIoEvent::Stop)
+      return ServeResult::Stopped;
   }
   return ServeResult::Passed;
 }

@@ -2,7 +2,8 @@
 // played into a terminal with its recorded timing, `speed` times as fast.
 // The clock starts when the terminal is first heard from (its start-up
 // state), which stands for the recording's first opening of the device; the
-// terminal's own bytes are only read. Nothing here touches a device.
+// terminal's own bytes are only read. After the last byte the line is held
+// a second more. Nothing here touches a device.
 #pragma once
 #include <string>
 

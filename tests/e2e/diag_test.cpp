@@ -3,11 +3,15 @@
 // that never make a frame (a wrong speed or parity looks like that), one
 // whose frames all fail the checksum, and a good one. Each must give its
 // state line on stderr, stamped, once; SIGUSR1 must give the counters.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <map>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -60,10 +64,12 @@ Bytes Chunk(Line line, std::mt19937* rng) {
   return {};
 }
 
-// The controller's side, on its own thread, until told to stop or pause.
+// The controller's side, on its own thread, until told to stop or pause,
+// or after `chunks` writes (-1: no end).
 class Controller {
  public:
-  Controller(Pty* pty, Line line) : pty_(pty), line_(line), thread_([this] { Run(); }) {}
+  Controller(Pty* pty, Line line, int chunks = -1)
+      : pty_(pty), line_(line), left_(chunks), thread_([this] { Run(); }) {}
   ~Controller() {
     stop_ = true;
     thread_.join();
@@ -74,16 +80,18 @@ class Controller {
   void Run() {
     std::mt19937 rng(94);
     while (!stop_) {
-      if (!paused_) {
+      if (!paused_ && left_ != 0) {
         const Bytes b = Chunk(line_, &rng);
         if (!b.empty()) pty_->Write(b);
-        pty_->Pending();  // the panel's messages, unread otherwise
+        if (left_ > 0) --left_;
       }
+      pty_->Pending();  // the panel's messages, unread otherwise
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the line's pace, not a wait
     }
   }
   Pty* pty_;
   Line line_;
+  int left_;
   std::atomic<bool> stop_{false}, paused_{false};
   std::thread thread_;
 };
@@ -183,7 +191,197 @@ TEST(Diagnosis, SilenceAndBack) {
   EXPECT_LT(e.find("link up"), e.find("no frames for 5 s")) << e;
   EXPECT_LT(e.find("no frames for 5 s"), e.find("link back")) << e;
   EXPECT_EQ(Child::Count(e, "link up"), 1) << e;
-  EXPECT_EQ(e2e::WithoutLinkReports(e), "");
+  EXPECT_EQ(e2e::WithoutReports(e), "");
+}
+
+// --- Recording and replay ------------------------------------------------------
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    out[e->d_name] = all.str();
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The controller's bytes of a recording from its first opening on, and the
+// time from the first of them to the last.
+struct Received {
+  Bytes bytes;
+  long long span_us = 0;
+};
+Received ReceivedOf(const std::string& recording) {
+  Received r;
+  std::istringstream in(recording);
+  std::string line;
+  bool opened = false;
+  long long first = -1, last = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    long long t = 0;
+    std::string tag;
+    if (line.empty() || line[0] == '#' || !(words >> t >> tag)) continue;
+    if (tag == "O") opened = true;
+    if (tag != "R" || !opened) continue;
+    if (first < 0) first = t;
+    last = t;
+    std::string hex;
+    while (words >> hex) r.bytes.push_back(static_cast<uint8_t>(std::stoul(hex, nullptr, 16)));
+  }
+  r.span_us = first < 0 ? 0 : last - first;
+  return r;
+}
+
+void Ends(Child& c, int code) {
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "still running\n" << c.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, code)) << "status " << status << "\n" << c.err();
+}
+
+// The whole tour, recorded by the live terminal, which also saves the
+// display at each change of mode or message line; its replay must save the
+// same pictures under the same names.
+TEST(Recording, TheTourReplayedGivesTheLiveCaptures) {
+  TempDir dir;
+  Child live;
+  ASSERT_TRUE(live.Start(R94PANEL_BIN,
+                         {"--demo", "--tour", "--headless", "--record", dir.File("tour.rec"),
+                          "--shots", dir.File("live")},
+                         dir.path()));
+  // The tour ends in a silence of the controller; the link back is the
+  // start of its second round.
+  ASSERT_TRUE(live.WaitStderr(": link back\n", Seconds(240))) << live.err();
+  StopCleanly(live);
+
+  Child replay;
+  ASSERT_TRUE(replay.Start(
+      R94PANEL_BIN, {"--replay", dir.File("tour.rec"), "--shots", dir.File("replay")}, dir.path()));
+  Ends(replay, 0);
+  const auto want = Files(dir.File("live")), got = Files(dir.File("replay"));
+  EXPECT_GE(want.size(), 40u) << "the tour shows every screen and message";
+  std::string differ;
+  for (const auto& [name, bytes] : want) {
+    const auto it = got.find(name);
+    if (it == got.end())
+      differ += name + " missing\n";
+    else if (it->second != bytes)
+      differ += name + " differs\n";
+  }
+  for (const auto& [name, bytes] : got)
+    if (!want.count(name)) differ += name + " extra\n";
+  EXPECT_EQ(differ, "");
+  // The journal of the replay names the message line's changes at their times.
+  EXPECT_NE(replay.err().find(" s: error 50: ERROR 50: Value passes over / expected limits."),
+            std::string::npos)
+      << replay.err();
+}
+
+TEST(Recording, AFullDiskStopsTheRecordingNotTheTerminal) {
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(
+      R94PANEL_BIN, {"--headless", "--device", pty.slave(), "--record", "/dev/full"}, dir.path()));
+  ASSERT_TRUE(
+      c.WaitStderr("recording stopped: /dev/full: No space left on device", Seconds(kWaitS)))
+      << c.err();
+  // Still the terminal: the full state every three seconds.
+  pty.Pending();
+  Bytes msg;
+  ASSERT_TRUE(pty.ReadMessage(&msg, Seconds(kWaitS)));
+  EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
+  StopCleanly(c);
+  EXPECT_EQ(Child::Count(c.err(), "recording stopped"), 1) << c.err();
+}
+
+struct BadRecording {
+  const char* name;
+  std::string text;
+  const char* says;
+};
+
+void PrintTo(const BadRecording& c, std::ostream* os) { *os << c.name; }
+
+class RefusedReplay : public ::testing::TestWithParam<BadRecording> {};
+
+TEST_P(RefusedReplay, InOneLineNamingTheOffset) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write("bad.rec", Bytes(GetParam().text.begin(), GetParam().text.end())));
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--replay", dir.File("bad.rec"), "--shots", dir.File("shots")},
+                      dir.path()));
+  Ends(c, 1);
+  EXPECT_EQ(c.err(), "r94panel: " + dir.File("bad.rec") + ": " + GetParam().says + "\n");
+  EXPECT_TRUE(Files(dir.File("shots")).empty()) << "nothing is written for a refused recording";
+}
+
+const char kHead[] = "# r94panel recording 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, RefusedReplay,
+    ::testing::Values(
+        BadRecording{"CutOff", std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n",
+                     "offset 63: no end entry: the recording was cut off"},
+        BadRecording{"CutInALine", std::string(kHead) + "0 O\n10 R AA 5A 0",
+                     "offset 27: the last line is cut off"},
+        BadRecording{"Newer", "# r94panel recording 7\n0 E\n",
+                     "offset 0: format 7 is newer than this program reads (1)"},
+        BadRecording{"Corrupt", std::string(kHead) + "0 O\n10 R AA 5A 0G FC\n20 E\n",
+                     "offset 27: '0G' is not a byte in hex"},
+        BadRecording{"PassNeverReached",
+                     std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
+                     "offset 44: the recorded bytes and ticks do not lead to this pass"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A session recorded by one terminal, played by r94sim into another: the
+// second terminal receives the very bytes, no faster than recorded.
+TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
+  TempDir dir;
+  {
+    Pty pty;
+    Child first;
+    ASSERT_TRUE(first.Start(R94PANEL_BIN,
+                            {"--headless", "--device", pty.slave(), "--record", dir.File("a.rec")},
+                            dir.path()));
+    // The terminal empties the line as it opens it: the frames come after.
+    ASSERT_TRUE(first.WaitStderr(": device opened\n", Seconds(kWaitS))) << first.err();
+    Controller controller(&pty, Line::Good, 100);  // 100 frames over 2 s
+    ASSERT_TRUE(first.WaitStderr(": no frames for 5 s\n", Seconds(kWaitS))) << first.err();
+    StopCleanly(first);
+  }
+  const Received recorded = ReceivedOf(Text(dir.File("a.rec")));
+  ASSERT_EQ(recorded.bytes.size(), 100u * 145u);
+
+  Child sim;
+  ASSERT_TRUE(
+      sim.Start(R94SIM_BIN, {"--pty", "--replay", dir.File("a.rec"), "--speed", "2"}, dir.path()));
+  ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kWaitS))) << sim.err();
+  const std::string slave = sim.out().substr(0, sim.out().find('\n'));
+  Child second;
+  ASSERT_TRUE(second.Start(
+      R94PANEL_BIN, {"--headless", "--device", slave, "--record", dir.File("b.rec")}, dir.path()));
+  Ends(sim, 0);
+  ASSERT_TRUE(second.WaitStderr("link lost", Seconds(kWaitS))) << second.err();
+  StopCleanly(second);
+  const Received played = ReceivedOf(Text(dir.File("b.rec")));
+  EXPECT_TRUE(played.bytes == recorded.bytes)
+      << played.bytes.size() << " bytes played of " << recorded.bytes.size();
+  EXPECT_GE(played.span_us, recorded.span_us / 2 * 9 / 10) << "twice as fast, not more";
 }
 
 }  // namespace

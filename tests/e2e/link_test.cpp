@@ -85,7 +85,7 @@ TEST_P(StartupMessages, FullStateWithTheSavedPositionThenEveryKeyReleased) {
   StartTerminal(&c, dir, pty.slave());
   ExpectStartup(pty, tc.prep);
   StopCleanly(c);
-  EXPECT_EQ(e2e::WithoutLinkReports(c.err()), "");
+  EXPECT_EQ(e2e::WithoutReports(c.err()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StartupMessages,
@@ -151,7 +151,7 @@ TEST(Link, TakesFramesAndGarbageAndKeepsTalking) {
 
   ExpectNextMessage(pty, FullState(0));
   StopCleanly(c);
-  EXPECT_EQ(e2e::WithoutLinkReports(c.err()), "");
+  EXPECT_EQ(e2e::WithoutReports(c.err()), "");
 }
 
 // --- Signals -----------------------------------------------------------------
@@ -279,7 +279,7 @@ TEST(Link, SecondTerminalOnTheSamePortIsRefusedOnce) {
   StopCleanly(b);
   EXPECT_EQ(Child::Count(b.err(), "in use by another program"), 1) << b.err();
   StopCleanly(a);
-  EXPECT_EQ(e2e::WithoutLinkReports(a.err()), "");
+  EXPECT_EQ(e2e::WithoutReports(a.err()), "");
 }
 
 TEST(Link, RegularFileIsNotTakenForADevice) {

@@ -153,7 +153,7 @@ TEST(SerialPort, TerminalSetsUpARawLineAt115200AndHoldsItAlone) {
   // Given back as it ends.
   EXPECT_EQ(Exclusive(pty.held_slave()), 0);
   EXPECT_TRUE(LockFree(pty.slave()));
-  EXPECT_EQ(e2e::WithoutLinkReports(c.err()), "");
+  EXPECT_EQ(e2e::WithoutReports(c.err()), "");
 }
 
 // --- A pty opened again ----------------------------------------------------------
@@ -206,7 +206,7 @@ TEST(SerialPort, TerminalStartedTwiceOnOneSimulatorPtyLinksBothTimes) {
                                           << sim.err() << "second r94panel:\n"
                                           << second.err();
   StopCleanly(second);
-  EXPECT_EQ(e2e::WithoutLinkReports(first.err()), "");
+  EXPECT_EQ(e2e::WithoutReports(first.err()), "");
   EXPECT_EQ(second.err().find("line settings"), std::string::npos) << second.err();
 }
 
