@@ -1,18 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a profile needs, when missing:
+#
+#   scripts/install-deps.sh run    build and run the terminal (make run, make build)
+#   scripts/install-deps.sh deb    ... and build its Debian package (make deb)
+#   scripts/install-deps.sh test   everything: tests, fuzzing, benchmarks, the art
+#                                  sheets, the package checks (make test, make deps-dev)
+#
 # As root it runs apt-get; otherwise it prints the one command to run.
 set -eu
 
-packages=(
+run=(
   build-essential cmake ninja-build pkg-config
+  libsdl2-dev                         # the window
+  libx11-dev                          # the window's X connection
+  libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
+  libpng-dev                          # its pictures; the art review sheets (make art-sheet)
+)
+deb=(
+  dpkg-dev                            # dpkg-shlibdeps, dpkg-buildflags
+)
+test=(
   clang libclang-rt-dev               # fuzz target (libFuzzer)
   clang-format clang-tidy             # make lint: formatting and the tidy checks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev                         # the window
-  libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
-  libx11-dev                          # the end-to-end tests read the window back
+  lintian desktop-file-utils man-db   # the package's checks
+  systemd                             # systemd-analyze verify of the kiosk unit
+  cage xwayland x11-xserver-utils     # the kiosk session, run headless
+  mosquitto mosquitto-clients chromium openssl  # network publishing's tests: broker, browser, certificates
 )
+
+profile=${1:-test}
+case $profile in
+  run) packages=("${run[@]}") ;;
+  deb) packages=("${run[@]}" "${deb[@]}") ;;
+  test) packages=("${run[@]}" "${deb[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 run|deb|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
