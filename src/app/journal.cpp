@@ -15,6 +15,7 @@ std::string logPath;
 std::string replayed;
 int fd = -1;
 int64_t logBytes = 0;
+int64_t rotateBytes = kJournalRotateBytes;
 MsgLine last{MsgLineKind::LinkLost, 0};
 bool starting = true;
 std::vector<JournalEntry> recent;
@@ -49,7 +50,7 @@ void LogFailed(const std::string& why) {
 
 void Append(const std::string& line) {
   if (fd < 0) return;
-  if (logBytes > 0 && logBytes + static_cast<int64_t>(line.size()) > kJournalRotateBytes) {
+  if (logBytes > 0 && logBytes + static_cast<int64_t>(line.size()) > rotateBytes) {
     StreamClose(fd, true);
     fd = -1;
     const std::string old = logPath + ".1";
@@ -68,11 +69,12 @@ void Append(const std::string& line) {
 
 std::string JournalText(const JournalEntry& e) {
   if (e.line.kind == MsgLineKind::None) return "none (was " + Named(e.was) + ")";
-  return Named(e.line) + ": " + e.text;
+  return e.text.empty() ? Named(e.line) : Named(e.line) + ": " + e.text;
 }
 
-void JournalStart(const std::string& log, const std::string& source) {
+void JournalStart(const std::string& log, const std::string& source, int64_t rotate_bytes) {
   logPath = log;
+  rotateBytes = rotate_bytes;
   replayed = source;
   last = {MsgLineKind::LinkLost, 0};
   starting = true;

@@ -30,7 +30,8 @@ struct JournalEntry {
 };
 
 // `log` empty: stderr only. `source` names the replayed recording ("" live).
-void JournalStart(const std::string& log, const std::string& source);
+void JournalStart(const std::string& log, const std::string& source,
+                  int64_t rotate_bytes = kJournalRotateBytes);
 // After a pass has drawn.
 void JournalAfterPass(int64_t session_us);
 void JournalStop();
@@ -42,6 +43,7 @@ const std::vector<JournalEntry>& JournalRecent();
 // written (network publishing, the monitor). At most a few.
 void JournalListen(void (*on_entry)(const JournalEntry& e));
 
-// "error 50: ERROR 50: Value passes over expected limits." and the like,
-// without the time; "none (was error 50)" for the way back.
+// "error 50: ERROR 50: Value passes over / expected limits." and the like,
+// without the time; the code alone for a code with an empty text; "none
+// (was error 50)" for the way back.
 std::string JournalText(const JournalEntry& e);

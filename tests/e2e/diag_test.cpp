@@ -285,6 +285,13 @@ TEST(Recording, TheTourReplayedGivesTheLiveCaptures) {
   for (const auto& [name, bytes] : got)
     if (!want.count(name)) differ += name + " extra\n";
   EXPECT_EQ(differ, "");
+  // The alarm journal beside the settings file holds the tour's messages.
+  const std::string journal = Text(dir.File("r94alarms.log"));
+  EXPECT_NE(journal.find(" error 50: ERROR 50: Value passes over / expected limits. [mode 00]\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" link lost: Display is not refreshed. [mode 00]\n"), std::string::npos)
+      << journal;
   // The journal of the replay names the message line's changes at their times.
   EXPECT_NE(replay.err().find(" s: error 50: ERROR 50: Value passes over / expected limits."),
             std::string::npos)
