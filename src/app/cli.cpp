@@ -92,6 +92,8 @@ const Option<CliOptions> kTable[] = {
      Text<&O::replay>},
     {{"shots", 0, "DIR", "save the display to DIR at each change of mode or message line"},
      Text<&O::shots>},
+    {{"monitor", 0, nullptr, "the link's state and counters below the panel (F12, F11: pages)"},
+     Switch<&O::monitor>},
     {{"mqtt", 0, "URL", "publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, Fleet<&F::mqtt>},
     {{"mqtt-user", 0, "NAME", "user name at the broker"}, Fleet<&F::mqtt_user>},
     {{"mqtt-password-file", 0, "FILE", "the password, read from FILE"},

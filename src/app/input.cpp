@@ -5,6 +5,7 @@
 
 #include "app/demo_controller.h"
 #include "app/keys.h"
+#include "app/monitor.h"
 #include "link/com.h"
 #include "link/panel_state.h"
 
@@ -57,7 +58,10 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
         *closed = true;
         return i + 1;
       case InputKind::FocusLost: ReleaseHeldKeys(); break;
-      case InputKind::KeyDown: KeyPressed(e.key, ModsOf(e.mods)); break;
+      case InputKind::KeyDown:
+        if (!e.repeat) MonitorKey(e.key);
+        KeyPressed(e.key, ModsOf(e.mods));
+        break;
       case InputKind::KeyUp: KeyReleased(e.key); break;
       case InputKind::Text:
         // With Ctrl or Alt held the PC keyboard gives a control code or an

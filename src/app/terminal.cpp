@@ -18,6 +18,7 @@
 #include "app/input.h"
 #include "app/journal.h"
 #include "app/keys.h"
+#include "app/monitor.h"
 #include "app/record.h"
 #include "app/replay.h"
 #include "app/settings.h"
@@ -247,7 +248,8 @@ int RunTerminal(int argc, char** argv) {
                    demo ? "demo (simulated controller)" : device.c_str());
   DisplayConfigurePresent(opt.renderer, true);
   DisplayOnLost(EndWithoutDisplay);
-  ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
+  MonitorConfigure(opt.monitor, opt.record);
+  ScreenOut = {DisplayOpen, DisplayClose, DisplayError, MonitorPresent};
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -389,6 +392,54 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
   EXPECT_TRUE(played.bytes == recorded.bytes)
       << played.bytes.size() << " bytes played of " << recorded.bytes.size();
   EXPECT_GE(played.span_us, recorded.span_us / 2 * 9 / 10) << "twice as fast, not more";
+}
+
+// --- The full line rate ------------------------------------------------------
+
+// 'U' frames back to back at 115200 baud, one every 12.6 ms, with the
+// recording on: the receiver must accept every one, and the recording must
+// hold every byte. R94_SOAK_SECONDS sets the length (20 s unless set; the
+// measurement of record runs it for 600).
+TEST(Soak, EveryFrameAtTheFullLineRateWithTheRecordingOn) {
+  const char* env = std::getenv("R94_SOAK_SECONDS");
+  const long seconds = env && std::atol(env) > 0 ? std::atol(env) : 20;
+  const long frames = seconds * 1000000 / 12600;
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN,
+                      {"--headless", "--device", pty.slave(), "--record", dir.File("soak.rec")},
+                      dir.path()));
+  ASSERT_TRUE(c.WaitStderr(": device opened\n", Seconds(kWaitS))) << c.err();
+  Bytes status(89, 0);
+  status[36] = 26;  // DATA3.REZIM: a plunge program
+  Bytes data(52, 0x11);
+  data.insert(data.end(), status.begin(), status.end());
+  const Bytes frame = Frame('U', data);
+  const auto start = std::chrono::steady_clock::now();
+  for (long i = 0; i < frames; ++i) {
+    // On the line's own clock: a late write catches up, never drifts.
+    std::this_thread::sleep_until(start + std::chrono::microseconds(12600 * i));
+    ASSERT_TRUE(pty.Write(frame)) << "frame " << i;
+    pty.Pending();
+  }
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(c.WaitStderr(": no frames for 5 s\n", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.Signal(SIGUSR1));
+  ASSERT_TRUE(c.WaitStderr("reconnects", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+  EXPECT_EQ(CountAfter(c.err(), "frames "), frames) << c.err();
+  EXPECT_EQ(CountAfter(c.err(), "U "), frames) << c.err();
+  EXPECT_EQ(CountAfter(c.err(), "rejected "), 0) << c.err();
+  EXPECT_EQ(CountAfter(c.err(), "stray bytes "), 0) << c.err();
+  const Received recorded = ReceivedOf(Text(dir.File("soak.rec")));
+  EXPECT_EQ(recorded.bytes.size(), static_cast<size_t>(frames) * frame.size());
+  Child replay;
+  ASSERT_TRUE(replay.Start(R94PANEL_BIN, {"--replay", dir.File("soak.rec")}, dir.path()));
+  Ends(replay, 0);
+  std::printf("soak: %ld frames in %.1f s (%.2f ms apart), all accepted, %zu bytes recorded\n",
+              frames, took_s, took_s * 1000 / static_cast<double>(frames), recorded.bytes.size());
 }
 
 }  // namespace
