@@ -153,8 +153,7 @@ TEST(Demo, ControllerAnswersThePanelAndEndsOnSigint) {
   ASSERT_TRUE(dir.Read(kSettings, &saved));
   EXPECT_EQ(saved, Bytes{2});
   // The pseudo-terminal is the terminal's own: no complaint about the link.
-  EXPECT_EQ(e2e::WithoutReports(c.err()).find("r94panel: /dev/pts/"), std::string::npos)
-      << c.err();
+  EXPECT_EQ(e2e::WithoutReports(c.err()).find("r94panel: /dev/pts/"), std::string::npos) << c.err();
 }
 
 TEST(Demo, TourAloneImpliesTheDemo) {
