@@ -18,6 +18,9 @@
 #include <thread>
 
 #include "e2e/harness.h"
+#include "e2e/xvfb.h"
+#include "graphics/panel.h"
+#include "graphics/text.h"
 
 namespace {
 
@@ -392,6 +395,125 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
   EXPECT_TRUE(played.bytes == recorded.bytes)
       << played.bytes.size() << " bytes played of " << recorded.bytes.size();
   EXPECT_GE(played.span_us, recorded.span_us / 2 * 9 / 10) << "twice as fast, not more";
+}
+
+// --- The monitor in the window ---------------------------------------------------
+
+// The environment of a terminal in a window of `x`, given back at the end.
+class InTheWindow {
+ public:
+  explicit InTheWindow(const xvfb::Server& x) {
+    for (const char* v : {"DISPLAY", "ASAN_OPTIONS", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
+      const char* was = std::getenv(v);
+      saved_.emplace_back(v, was ? was : "");
+    }
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // The window libraries keep some memory to the end of the process.
+    const std::string asan = saved_[1].second;
+    setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+  }
+  ~InTheWindow() {
+    for (const auto& [name, value] : saved_) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+uint32_t Rgb(int index) {
+  const auto c = [&](int k) {
+    return static_cast<uint32_t>((PALETTE[3 * index + k] * 255 + 31) / 63);
+  };
+  return c(0) << 16 | c(1) << 8 | c(2);
+}
+
+// Text as the terminal's fonts draw it at screen (x, y); the rectangle it
+// covers, 12 rows high, in *w.
+std::vector<uint8_t> Drawn(int x, int y, const std::vector<std::pair<std::string, int>>& parts,
+                           int* w) {
+  std::vector<uint8_t> px(640 * 480, 0);
+  const Canvas c{px.data(), 640, 480};
+  int at = x;
+  for (const auto& [text, colour] : parts)
+    at = CanvasText(c, at, y, text.c_str(), SMALL, static_cast<uint8_t>(colour));
+  *w = at - x;
+  return px;
+}
+
+// The window shows `want` (screen indices) over screen (x, y, w, 12); the
+// window is 640 x 480 at scale 1.
+bool Shows(const std::string& display, Window win, const std::vector<uint8_t>& want, int x, int y,
+           int w, std::string* why) {
+  xvfb::Image img;
+  if (!xvfb::Capture(display, win, &img) || img.w < 640 || img.h < 480) {
+    *why = "no window picture";
+    return false;
+  }
+  const int ox = (img.w - 640) / 2, oy = (img.h - 480) / 2;
+  for (int yy = y; yy < y + 12; ++yy)
+    for (int xx = x; xx < x + w; ++xx)
+      if (img.At(ox + xx, oy + yy) != Rgb(want[yy * 640 + xx])) {
+        *why = "screen (" + std::to_string(xx) + "," + std::to_string(yy) + ") differs";
+        return false;
+      }
+  return true;
+}
+
+// A controller sending bytes that never make a frame: the band says so in
+// the window, F12 puts the page in the picture's place, and the display's
+// capture is the same with the page shown as without.
+TEST(MonitorInTheWindow, TheBandSaysTheStateAndThePageLeavesTheCaptureAlone) {
+  xvfb::Server x;
+  ASSERT_TRUE(x.Start(1280, 1024, {"-ardelay", "5000", "-arinterval", "1000"})) << x.error();
+  InTheWindow env(x);
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(
+      c.Start(R94PANEL_BIN, {"--device", pty.slave(), "--scale", "1", "--monitor"}, dir.path()));
+  Controller controller(&pty, Line::Random);
+  ASSERT_TRUE(c.WaitStderr(std::string(": ") + kGarbled + "\n", Seconds(kWaitS))) << c.err();
+  const Window win = xvfb::FindWindow(x.display(), "r94panel", std::chrono::seconds(kWaitS));
+  ASSERT_NE(win, 0u) << c.err();
+
+  int wb = 0, wp = 0;
+  const auto band =
+      Drawn(12, 384, {{pty.slave() + ": ", 14}, {"bytes but no valid frame", 13}}, &wb);
+  std::string why;
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                              [&] { return Shows(x.display(), win, band, 12, 384, wb, &why); }))
+      << "the band: " << why;
+
+  auto capture = [&](Bytes* bmp) {
+    std::remove(dir.File("SCR_FF.BMP").c_str());
+    ASSERT_TRUE(xvfb::Xdo({"key", "F5"}, std::chrono::seconds(kWaitS)));
+    ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+      return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790;
+    }));
+  };
+  ASSERT_TRUE(
+      xvfb::Xdo({"windowfocus", "--sync", std::to_string(win)}, std::chrono::seconds(kWaitS)));
+  Bytes before, with_page;
+  capture(&before);
+  ASSERT_TRUE(xvfb::Xdo({"key", "F12"}, std::chrono::seconds(kWaitS)));
+  const auto page = Drawn(12, 8, {{"LINK MONITOR", 14}}, &wp);
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                              [&] { return Shows(x.display(), win, page, 12, 8, wp, &why); }))
+      << "the page: " << why;
+  capture(&with_page);
+  EXPECT_TRUE(before == with_page) << "the capture changed with the page";
+  ASSERT_TRUE(xvfb::Xdo({"key", "F12"}, std::chrono::seconds(kWaitS)));
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                              [&] { return Shows(x.display(), win, band, 12, 384, wb, &why); }))
+      << "the band again: " << why;
+  StopCleanly(c);
 }
 
 // --- The full line rate ------------------------------------------------------
