@@ -60,8 +60,9 @@ void BM_Receiver(benchmark::State& state, Mode mode) {
     if (!kept_up) state.SkipWithError("the recording stopped: the writer fell behind");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
-  state.counters["ns/byte"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * frame.size()) * 1e-9,
+  // The time per byte, printed with its unit ("1.9ns").
+  state.counters["per_byte"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * frame.size()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK_CAPTURE(BM_Receiver, bare, kBare);
