@@ -104,14 +104,15 @@ void Msg(uint8_t mode, uint8_t msg) {
     }
 }
 
-MsgLine CurrentMsgLine() {
-  if (ComErr.load()) return {MsgLineKind::LinkLost, 0};
-  if (DATA3.BITY & kBityAttention) return {MsgLineKind::Attention, 0};
-  const uint8_t code = DATA3.ERROD;
-  if (code >= 1 && code < kWarnFirst) return {MsgLineKind::Error, code};
-  if (code >= kWarnFirst) return {MsgLineKind::Warning, code};
+MsgLine MsgLineOf(bool link_lost, uint8_t bity, uint8_t errod) {
+  if (link_lost) return {MsgLineKind::LinkLost, 0};
+  if (bity & kBityAttention) return {MsgLineKind::Attention, 0};
+  if (errod >= 1 && errod < kWarnFirst) return {MsgLineKind::Error, errod};
+  if (errod >= kWarnFirst) return {MsgLineKind::Warning, errod};
   return {};
 }
+
+MsgLine CurrentMsgLine() { return MsgLineOf(ComErr.load() != 0, DATA3.BITY, DATA3.ERROD); }
 
 const char* MsgLineKindName(MsgLineKind k) {
   switch (k) {

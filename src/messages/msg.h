@@ -31,7 +31,9 @@ struct MsgLine {
   uint8_t code = 0;  // DATA3.ERROD for an error or a warning, else 0
   bool operator==(const MsgLine&) const = default;
 };
-// From ComErr, DATA3.BITY and DATA3.ERROD, in Msg's order.
+// From the link-lost flag, BITY and ERROD, in Msg's order; CurrentMsgLine
+// reads them from ComErr and DATA3.
+MsgLine MsgLineOf(bool link_lost, uint8_t bity, uint8_t errod);
 MsgLine CurrentMsgLine();
 // "none", "warning", "error", "attention", "link lost".
 const char* MsgLineKindName(MsgLineKind k);
