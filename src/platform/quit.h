@@ -7,6 +7,8 @@
 // any thread starts) and taken synchronously from a signalfd that the link
 // thread polls: no handler runs at an arbitrary point of the program, and a
 // signal that comes before the link thread runs stays pending until it does.
+// SIGUSR1, blocked and taken the same way, asks for the link's summary on
+// stderr: it wakes the main loop, which asks TakeSummaryRequest.
 // Plain header: no system types.
 #pragma once
 
@@ -19,7 +21,9 @@ void RequestQuit();
 bool QuitRequested();
 
 // For the link thread: a non-blocking descriptor that becomes readable when
-// a quit signal is pending (-1 if it cannot be made), and the call that
-// takes the pending signals and requests the quit.
+// a quit signal or SIGUSR1 is pending (-1 if it cannot be made), and the
+// call that takes the pending signals: a quit request, or a summary request.
 int OpenQuitSignalFd();
 void TakeQuitSignals(int fd);
+// Main thread: true once after each SIGUSR1.
+bool TakeSummaryRequest();
