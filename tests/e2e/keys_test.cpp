@@ -241,8 +241,7 @@ TEST_F(KeysTest, WorkdirHoldsSettingsAndCapturesAndF5SaysWhere) {
   ASSERT_TRUE(dir_.Write(kSettings, {5}));
   Start(kSlowRepeat, {3}, {"--workdir", "work"}, "work/R94CLCD.CFG");
   const std::string title = xvfb::Title(win_.display(), win_.window);
-  xvfb::Image before, during;
-  ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &before));
+  xvfb::Image during, after;
 
   ASSERT_TRUE(Xdo({"key", "F5"}));
   const std::string saved = "r94panel: saved " + dir_.File("work/SCR_FF.BMP") + "\n";
@@ -253,11 +252,15 @@ TEST_F(KeysTest, WorkdirHoldsSettingsAndCapturesAndF5SaysWhere) {
     return xvfb::Title(win_.display(), win_.window) == title + " - saved SCR_FF.BMP";
   })) << xvfb::Title(win_.display(), win_.window);
   ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &during));
-  EXPECT_TRUE(during.rgb == before.rgb) << "the window's picture changed";
   // The sign goes again by itself.
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
     return xvfb::Title(win_.display(), win_.window) == title;
   })) << xvfb::Title(win_.display(), win_.window);
+  // The sign is in the title alone: the picture with it is the picture
+  // without it. (Both come seconds after the start, when the first passes
+  // have long drawn the whole picture.)
+  ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &after));
+  EXPECT_TRUE(during.rgb == after.rgb) << "the window's picture changed with the sign";
 
   ASSERT_TRUE(Xdo({"key", "Right"}));
   uint8_t state = 0x04;
