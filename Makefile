@@ -8,7 +8,8 @@ JOBS      ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build run test unit e2e fuzz bench format clean art-sheet
+.PHONY: all deps build run test configure-test check e2e lint format-check tidy fuzz bench \
+	format clean art-sheet
 
 all: build
 
@@ -22,12 +23,39 @@ build: deps
 run: build
 	./$(BUILD_DIR)/r94panel --demo
 
-# Everything, under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON
+# Everything, under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# warnings as errors: the unit and end-to-end tests, the layer check, the
+# format and tidy checks, then the fuzz run.
+test: configure-test
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	$(MAKE) --no-print-directory lint
 	$(MAKE) --no-print-directory fuzz
+
+configure-test: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON -DR94_WERROR=ON
+
+# The unit tests alone (seconds): the core-only binary and the rest.
+check: configure-test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target r94_core_unit r94_unit
+	$(TEST_DIR)/tests/r94_core_unit --gtest_brief=1
+	$(TEST_DIR)/tests/r94_unit --gtest_brief=1
+
+# The end-to-end tests alone: the built programs on real ptys and under Xvfb.
+e2e: configure-test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target r94_e2e
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L e2e
+
+# Formatting and the tidy checks (.clang-format, .clang-tidy); a finding fails.
+lint: format-check tidy
+
+format-check:
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
+
+tidy: configure-test
+	run-clang-tidy -quiet -p $(TEST_DIR) -j $(JOBS) '$(CURDIR)/(src|tests|tools|bench)/' >$(TEST_DIR)/tidy.log 2>&1 \
+	  || { grep -E 'warning:|error:' -A3 $(TEST_DIR)/tidy.log; echo "clang-tidy found the above"; exit 1; }
+	@echo "clang-tidy: no findings"
 
 # Each fuzz_* target runs FUZZ_SECONDS on its seeds (tests/fuzz/corpus/NAME,
 # never written to) and on a working corpus in $(FUZZ_DIR); a fault fails the

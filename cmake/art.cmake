@@ -27,10 +27,7 @@ add_custom_target(r94art_sources DEPENDS ${R94_ART_GENERATED})
 
 # The review sheet (make art-sheet): every glyph and image at 1:1 and enlarged,
 # written as PNG into docs/art/.
-find_package(PNG)
-if(PNG_FOUND)
-  add_executable(r94artsheet tools/artsheet.cpp)
-  target_include_directories(r94artsheet PRIVATE src)
-  # Only the art data is taken from the core library.
-  target_link_libraries(r94artsheet PRIVATE r94core PNG::PNG)
-endif()
+find_package(PNG REQUIRED)
+add_executable(r94artsheet tools/artsheet.cpp)
+# Only the art data is taken from the core library.
+target_link_libraries(r94artsheet PRIVATE r94core PNG::PNG)

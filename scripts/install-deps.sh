@@ -6,6 +6,7 @@ set -eu
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-dev               # fuzz target (libFuzzer)
+  clang-format clang-tidy             # make lint: formatting and the tidy checks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev                         # the window
   libpng-dev                          # the art review sheets (make art-sheet)

@@ -90,7 +90,7 @@ std::vector<std::string> Words(const std::string& line) {
   return w;
 }
 
-enum class Kind { kNone, kFont, kImages };
+enum class Kind { None, Font, Images };
 
 void ParseFile(State& st, const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -105,7 +105,7 @@ void ParseFile(State& st, const std::string& file) {
   for (int& v : legend) v = -1;
   bool any_legend = false, any_bitmap = false;
   int font = -1;
-  Kind kind = Kind::kNone;
+  Kind kind = Kind::None;
 
   // Reads h rows of exactly w legend characters after header line i.
   auto rows = [&](size_t& i, int w, int h, bool colours) {
@@ -162,11 +162,11 @@ void ParseFile(State& st, const std::string& file) {
       int n = 0;
       if (w.size() != 3 || !ParseInt(w[1], 10, n) || n >= kFonts)
         Fail(where, "expected: font N NAME, N 0..3");
-      if (kind != Kind::kNone) Fail(where, "one font per file, before any bitmap");
+      if (kind != Kind::None) Fail(where, "one font per file, before any bitmap");
       if (!st.font_source[n].empty())
         Fail(where, "font " + w[1] + " already defined in " + st.font_source[n]);
       font = n;
-      kind = Kind::kFont;
+      kind = Kind::Font;
       st.font_source[n] = file;
       st.font_name[n] = w[2];
     } else if (w[0] == "legend") {
@@ -180,7 +180,7 @@ void ParseFile(State& st, const std::string& file) {
       legend[c] = v;
       any_legend = true;
     } else if (w[0] == "glyph") {
-      if (kind != Kind::kFont) Fail(where, "glyph outside a font file (no font line)");
+      if (kind != Kind::Font) Fail(where, "glyph outside a font file (no font line)");
       if (!any_legend) Fail(where, "no legend before the first bitmap");
       int code = 0, gw = 0, gh = 0;
       if (w.size() < 4 || w[1].size() != 2 || !ParseInt(w[1], 16, code))
@@ -203,8 +203,8 @@ void ParseFile(State& st, const std::string& file) {
         rec[17 + 2 * r] = static_cast<uint8_t>(word >> 8);
       }
     } else if (w[0] == "image" || w[0] == "logo") {
-      if (kind == Kind::kFont) Fail(where, "image in a font file");
-      kind = Kind::kImages;
+      if (kind == Kind::Font) Fail(where, "image in a font file");
+      kind = Kind::Images;
       if (!any_legend) Fail(where, "no legend before the first bitmap");
       const bool logo = w[0] == "logo";
       int iw = 0, ih = 0;
@@ -248,7 +248,7 @@ void ParseFile(State& st, const std::string& file) {
       Fail(where, "unknown line '" + w[0] + "'");
     }
   }
-  if (kind == Kind::kNone) Fail(file, "neither a font nor images");
+  if (kind == Kind::None) Fail(file, "neither a font nor images");
 }
 
 // Planar cells of one image: byte k of a cell is plane k, bit 7 the leftmost.

@@ -1,28 +1,11 @@
 #include "app/input.h"
 
-#include <cstddef>
-
-#include "app/app_state.h"
+#include "app/demo_controller.h"
 #include "app/keys.h"
 #include "link/com.h"
-#include "platform/demo.h"
+#include "link/panel_state.h"
 
 namespace {
-
-// Indexed by InputKey.
-constexpr Key kKeyOf[] = {
-    Key::Other,  Key::F1,     Key::F2,     Key::F3,    Key::F4,        Key::F5,     Key::F6,
-    Key::F7,     Key::F8,     Key::F9,     Key::F10,   Key::F11,       Key::F12,    Key::Left,
-    Key::Right,  Key::Up,     Key::Down,   Key::Home,  Key::End,       Key::PageUp, Key::PageDown,
-    Key::Insert, Key::Delete, Key::Escape, Key::Enter, Key::Backspace, Key::Tab,
-};
-static_assert(sizeof kKeyOf / sizeof kKeyOf[0] == static_cast<size_t>(InputKey::Tab) + 1,
-              "one entry per InputKey");
-
-Key KeyOf(InputKey k) {
-  const auto i = static_cast<size_t>(k);
-  return i < sizeof kKeyOf / sizeof kKeyOf[0] ? kKeyOf[i] : Key::Other;
-}
 
 // Either Alt counts as Alt for the keys that have codes of their own.
 uint8_t ModsOf(uint8_t m) {
@@ -31,16 +14,6 @@ uint8_t ModsOf(uint8_t m) {
   if (m & kInputCtrl) mods |= kModCtrl;
   if (m & (kInputAlt | kInputAltGr)) mods |= kModAlt;
   return mods;
-}
-
-int16_t* HeldFlag(InputKey k) {
-  switch (k) {
-    case InputKey::F1: return &Fn1;
-    case InputKey::F2: return &Fn2;
-    case InputKey::F3: return &Fn3;
-    case InputKey::F4: return &Fn4;
-    default: return nullptr;
-  }
 }
 
 bool ChangesHeldKeys(const InputEvent& e) {
@@ -70,8 +43,8 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
         *closed = true;
         return i + 1;
       case InputKind::FocusLost: ReleaseHeldKeys(); break;
-      case InputKind::KeyDown: KeyPressed(KeyOf(e.key), ModsOf(e.mods)); break;
-      case InputKind::KeyUp: KeyReleased(KeyOf(e.key)); break;
+      case InputKind::KeyDown: KeyPressed(e.key, ModsOf(e.mods)); break;
+      case InputKind::KeyUp: KeyReleased(e.key); break;
       case InputKind::Text:
         // With Ctrl or Alt held the PC keyboard gives a control code or an
         // Alt scan code for a character key, not the character: Alt+Shift+M

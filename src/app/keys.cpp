@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 
 namespace {
 
@@ -17,16 +17,6 @@ void Push(uint8_t a, bool extended, uint8_t b = 0) {
   queue[(head + count++) % kQueueBytes] = a;
   if (extended) queue[(head + count++) % kQueueBytes] = b;
   ++keys;
-}
-
-int16_t* HeldFlag(Key k) {
-  switch (k) {
-    case Key::F1: return &Fn1;
-    case Key::F2: return &Fn2;
-    case Key::F3: return &Fn3;
-    case Key::F4: return &Fn4;
-    default: return nullptr;
-  }
 }
 
 // What the BIOS puts into its buffer for each key, plain and with Shift,
@@ -69,6 +59,16 @@ static_assert(sizeof kBios / sizeof kBios[0] == static_cast<size_t>(Key::Other),
               "one entry per key");
 
 }  // namespace
+
+int16_t* HeldFlag(Key k) {
+  switch (k) {
+    case Key::F1: return &Fn1;
+    case Key::F2: return &Fn2;
+    case Key::F3: return &Fn3;
+    case Key::F4: return &Fn4;
+    default: return nullptr;
+  }
+}
 
 void InitKbd() {
   head = count = keys = 0;

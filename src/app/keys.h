@@ -6,36 +6,7 @@
 #pragma once
 #include <cstdint>
 
-// Keys the window reports by position rather than by character.
-enum class Key : uint8_t {
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End,
-  PageUp,
-  PageDown,
-  Insert,
-  Delete,
-  Escape,
-  Enter,
-  Backspace,
-  Tab,
-  Other,  // anything else: a character key, whose code arrives as text
-};
+#include "platform/key.h"
 
 enum KeyMods : uint8_t { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 
@@ -44,6 +15,8 @@ void CloseKbd();
 
 void KeyPressed(Key k, uint8_t mods);  // press or auto-repeat
 void KeyReleased(Key k);
+// The held flag of F1..F4 (link/panel_state.h); null for every other key.
+int16_t* HeldFlag(Key k);
 void CharTyped(uint8_t code);  // a character, as its code
 void ReleaseHeldKeys();        // focus lost, window hidden or closed
 

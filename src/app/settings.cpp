@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 #include "platform/files.h"
 
 const char* const kSettingsFile = "R94CLCD.CFG";

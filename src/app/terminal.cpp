@@ -9,16 +9,17 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/capture.h"
 #include "app/cli.h"
+#include "app/demo_controller.h"
 #include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
 #include "graphics/panel.h"
+#include "graphics/screen_out.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 #include "link/records.h"
-#include "platform/demo.h"
 #include "platform/display.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
@@ -148,6 +149,7 @@ int RunTerminal(int argc, char** argv) {
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
   DisplayOnLost(EndWithoutDisplay);
+  ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);

@@ -4,10 +4,8 @@
 
 #include "graphics/art.h"
 #include "graphics/draw.h"
+#include "graphics/screen_out.h"
 #include "graphics/vram.h"
-#include "platform/display.h"
-
-static_assert(kDisplayW == kScreenW && kDisplayH == kScreenH);
 
 const uint8_t PALETTE[48] = {
     0,  0,  0,   // 0 black
@@ -49,12 +47,15 @@ struct Rect {
   uint8_t colour;
 };
 constexpr int kPanelTop = 104, kPanelBottom = 375;
+constexpr int kWindowRight = kDisplayWindowX + kFrameW - 1,
+              kWindowBottom = kDisplayWindowY + kFrameH - 1;
 constexpr Rect kLayout[] = {
     {0, kPanelTop, 639, kPanelBottom, 14},  // background, light grey
     {8, 112, 343, 367, 2},                  // outer frame, dark blue
     {12, 116, 339, 363, 0},                 // inner frame, black
-    {16, 120, 335, 359, 0},                 // display window, black until the first Refresh
-    {348, 140, 363, 159, 1},                // key bars, dark grey, left of each key
+    // display window, black until the first Refresh
+    {kDisplayWindowX, kDisplayWindowY, kWindowRight, kWindowBottom, 0},
+    {348, 140, 363, 159, 1},  // key bars, dark grey, left of each key
     {348, 200, 363, 219, 1},
     {348, 260, 363, 279, 1},
     {348, 320, 363, 339, 1},
@@ -84,6 +85,14 @@ constexpr int kKnobX = 488, kKnobY = 234, kKnobCellsPerRow = 10, kKnobRows = 29;
 static_assert(kKeyCellsPerRow * kKeyRows == kKeyCells);
 static_assert(kPlateCellsPerRow * kPlateRows == kPlateCells);
 static_assert(kKnobCellsPerRow * kKnobRows == kKnobCells);
+
+// The display window's first byte on the screen: (16, 120).
+constexpr uint16_t kWindowOffset = ScreenOffset(kDisplayWindowX, kDisplayWindowY);
+static_assert(kWindowOffset == 9602);
+
+void Present() {
+  if (ScreenOut.present) ScreenOut.present(ScreenPixels());
+}
 
 // Gives back the banks obtained so far, in order.
 void CloseGC() {
@@ -116,7 +125,7 @@ int InitGraph() {
     return 1;
   }
   if (InitGraph_(PALETTE) != 0) {
-    graph_error = DisplayError();
+    graph_error = ScreenOut.error ? ScreenOut.error() : "cannot open the display";
     // The banks are not kept when the panel cannot come up.
     CloseGC();
     return 1;
@@ -134,7 +143,7 @@ int InitGraph() {
   DrawCells(kPlateX, kPlateY, kPlateCellsPerRow, kPlateRows, FnSw);
   // The keys and the knob come with the first DispPnl.
   Fn1F = Fn2F = Fn3F = Fn4F = FnSwF = -1;
-  DisplayPresent(ScreenPixels());
+  Present();
   return 0;
 }
 
@@ -160,8 +169,8 @@ void DispPnl(int fn1, int fn2, int fn3, int fn4, int fnsw) {
 }
 
 void Refresh() {
-  Refresh_(9602, kFrameOffset);
-  DisplayPresent(ScreenPixels());
+  Refresh_(kWindowOffset, kFrameOffset);
+  Present();
 }
 
 void Logo(uint8_t x, uint8_t y, const uint8_t* logo) {

@@ -3,9 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/display.h"
+#include "graphics/screen_out.h"
 
 uint8_t VRAM[kVramPixels];
+ScreenOutput ScreenOut;
 
 namespace {
 
@@ -59,10 +60,10 @@ void ClearVram() { std::memset(VRAM, 0, sizeof VRAM); }
 // The mode change left the screen black; the frame keeps what it holds.
 int InitGraph_(const uint8_t* palette) {
   CLRSCR_();
-  return DisplayOpen(palette);
+  return ScreenOut.open ? ScreenOut.open(palette) : 0;
 }
 
 void CloseGraph_() {
   CLRSCR_();
-  DisplayClose();
+  if (ScreenOut.close) ScreenOut.close();
 }

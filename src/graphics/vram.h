@@ -13,13 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/geometry.h"
+
 constexpr size_t kVramPixels = 65536u * 8u;
 extern uint8_t VRAM[kVramPixels];
 
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
-constexpr int kFrameW = 320;
-constexpr int kFrameH = 240;
 constexpr uint16_t kFrameOffset = 40000;
 
 // Index of frame pixel (x, y); x is taken as a signed 16-bit number and the

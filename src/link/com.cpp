@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 
 std::mutex LinkLock;
@@ -166,9 +166,10 @@ bool SendPending() {
   return false;
 }
 
-void ComReset() {
+void ComConnected() {
   comsts = 0;
   comtmr = kFrameTimeoutTicks;
+  tmr = 0;
 }
 
 void ComInitState() {

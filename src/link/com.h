@@ -46,7 +46,9 @@ void SendSts();
 // Fn1..Fn4 (the main loop then runs its passes back to back). Main thread.
 bool SendPending();
 
-// Receiver back to idle with a fresh inter-byte timer (InitCOM, reconnect).
-void ComReset();  // caller holds LinkLock
+// A new connection (InitCOM, reconnect): the receiver starts afresh, and the
+// full panel state goes out on the next pass instead of up to three seconds
+// later.
+void ComConnected();  // caller holds LinkLock
 // Everything of the link back to its start values (program start, tests).
 void ComInitState();

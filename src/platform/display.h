@@ -8,8 +8,11 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kDisplayW = 640;
-constexpr int kDisplayH = 480;
+#include "graphics/geometry.h"
+#include "platform/key.h"
+
+constexpr int kDisplayW = kScreenW;
+constexpr int kDisplayH = kScreenH;
 
 // Before DisplayOpen. Until it is called the display is headless, so code
 // that draws without the terminal (tests, tools) never opens a window.
@@ -48,35 +51,6 @@ void DisplayPresent(const uint8_t* screen);
 // Alt+Enter is the window's own full-screen toggle: that press is not
 // reported (the Enter's release is, and means nothing).
 enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text, Wheel };
-enum class InputKey : uint8_t {
-  Other,  // a character key or one the terminal has no code for
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End,
-  PageUp,
-  PageDown,
-  Insert,
-  Delete,
-  Escape,
-  Enter,
-  Backspace,
-  Tab,
-};
 // Modifiers held with a key (for Text: with the key that typed it).
 enum InputMod : uint8_t {
   kInputShift = 1,
@@ -86,24 +60,26 @@ enum InputMod : uint8_t {
 };
 struct InputEvent {
   InputKind kind = InputKind::Quit;
-  InputKey key = InputKey::Other;  // KeyDown, KeyUp
-  bool repeat = false;             // KeyDown from auto-repeat
-  uint8_t ch = 0;                  // Text: an ASCII character
-  uint8_t mods = 0;                // InputMod bits
-  int8_t detents = 0;              // Wheel over the display: + away from the operator
+  Key key = Key::Other;  // KeyDown, KeyUp
+  bool repeat = false;   // KeyDown from auto-repeat
+  uint8_t ch = 0;        // Text: an ASCII character
+  uint8_t mods = 0;      // InputMod bits
+  int8_t detents = 0;    // Wheel over the display: + away from the operator
 };
 
 // Takes up to `max` pending events, oldest first; returns how many.
 int DisplayTakeInput(InputEvent* out, int max);
 
 // True while a real window is open (not headless): its event wait then
-// serves as the main loop's wait (platform/wake.h).
+// serves as the main loop's wait (platform/wake.h). Headless, the main loop
+// keeps the built-in wait there.
 bool DisplayHasWindow();
 
-// Main thread: waits until a window event arrives, DisplayWake is called or
-// `timeout_ms` passes (negative: no limit), and handles the window's own
-// events. A wake-up that came before the wait is kept, and input not yet
-// taken counts as an event: the wait returns at once.
+// Main thread, with a window: waits until a window event arrives,
+// DisplayWake is called or `timeout_ms` passes (negative: no limit), and
+// handles the window's own events. A wake-up that came before the wait is
+// kept, and input not yet taken counts as an event: the wait returns at once.
+// Without a window it returns at once.
 void DisplayWaitEvents(int timeout_ms);
 // Any thread: makes a pending or the next DisplayWaitEvents return.
 void DisplayWake();

@@ -4,14 +4,11 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 
 #include "platform/display.h"
@@ -45,11 +42,6 @@ std::deque<InputEvent> pending;
 // The modifiers of the last key press, which typed the text that follows it.
 uint8_t text_mods = 0;
 
-// Headless waiting: a flag and a condition variable.
-std::mutex wait_mutex;
-std::condition_variable wait_cv;
-bool woken = false;
-
 void Queue(const InputEvent& e) {
   if (pending.size() >= kMaxPending) pending.pop_front();
   pending.push_back(e);
@@ -64,53 +56,53 @@ uint8_t ModsOf(uint16_t mod) {
   return m;
 }
 
-InputKey KeyOf(const SDL_Keysym& k) {
+Key KeyOf(const SDL_Keysym& k) {
   switch (k.sym) {
-    case SDLK_F1: return InputKey::F1;
-    case SDLK_F2: return InputKey::F2;
-    case SDLK_F3: return InputKey::F3;
-    case SDLK_F4: return InputKey::F4;
-    case SDLK_F5: return InputKey::F5;
-    case SDLK_F6: return InputKey::F6;
-    case SDLK_F7: return InputKey::F7;
-    case SDLK_F8: return InputKey::F8;
-    case SDLK_F9: return InputKey::F9;
-    case SDLK_F10: return InputKey::F10;
-    case SDLK_F11: return InputKey::F11;
-    case SDLK_F12: return InputKey::F12;
-    case SDLK_LEFT: return InputKey::Left;
-    case SDLK_RIGHT: return InputKey::Right;
-    case SDLK_UP: return InputKey::Up;
-    case SDLK_DOWN: return InputKey::Down;
-    case SDLK_HOME: return InputKey::Home;
-    case SDLK_END: return InputKey::End;
-    case SDLK_PAGEUP: return InputKey::PageUp;
-    case SDLK_PAGEDOWN: return InputKey::PageDown;
-    case SDLK_INSERT: return InputKey::Insert;
-    case SDLK_DELETE: return InputKey::Delete;
-    case SDLK_ESCAPE: return InputKey::Escape;
+    case SDLK_F1: return Key::F1;
+    case SDLK_F2: return Key::F2;
+    case SDLK_F3: return Key::F3;
+    case SDLK_F4: return Key::F4;
+    case SDLK_F5: return Key::F5;
+    case SDLK_F6: return Key::F6;
+    case SDLK_F7: return Key::F7;
+    case SDLK_F8: return Key::F8;
+    case SDLK_F9: return Key::F9;
+    case SDLK_F10: return Key::F10;
+    case SDLK_F11: return Key::F11;
+    case SDLK_F12: return Key::F12;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_ESCAPE: return Key::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return InputKey::Enter;
-    case SDLK_BACKSPACE: return InputKey::Backspace;
-    case SDLK_TAB: return InputKey::Tab;
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
     default: break;
   }
   // The keypad moves the cursor unless Num Lock (or Shift, which inverts
   // it) makes it type digits; the digits then come as text.
   const bool num = (k.mod & KMOD_NUM) != 0, shift = (k.mod & KMOD_SHIFT) != 0;
-  if (num != shift) return InputKey::Other;
+  if (num != shift) return Key::Other;
   switch (k.sym) {
-    case SDLK_KP_4: return InputKey::Left;
-    case SDLK_KP_6: return InputKey::Right;
-    case SDLK_KP_8: return InputKey::Up;
-    case SDLK_KP_2: return InputKey::Down;
-    case SDLK_KP_7: return InputKey::Home;
-    case SDLK_KP_1: return InputKey::End;
-    case SDLK_KP_9: return InputKey::PageUp;
-    case SDLK_KP_3: return InputKey::PageDown;
-    case SDLK_KP_0: return InputKey::Insert;
-    case SDLK_KP_PERIOD: return InputKey::Delete;
-    default: return InputKey::Other;
+    case SDLK_KP_4: return Key::Left;
+    case SDLK_KP_6: return Key::Right;
+    case SDLK_KP_8: return Key::Up;
+    case SDLK_KP_2: return Key::Down;
+    case SDLK_KP_7: return Key::Home;
+    case SDLK_KP_1: return Key::End;
+    case SDLK_KP_9: return Key::PageUp;
+    case SDLK_KP_3: return Key::PageDown;
+    case SDLK_KP_0: return Key::Insert;
+    case SDLK_KP_PERIOD: return Key::Delete;
+    default: return Key::Other;
   }
 }
 
@@ -131,15 +123,17 @@ void ToggleFullscreen() {
   SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-// A wheel turned over the display window (screen x 16..335, y 120..359):
-// the simulated hand wheel of the demo follows it.
+// A wheel turned over the display window (graphics/geometry.h): the
+// simulated hand wheel of the demo follows it.
 void QueueWheel(const SDL_MouseWheelEvent& w) {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window, &ww, &wh);
   const ScreenRect r = FitScreen(ww, wh);
   if (r.w <= 0 || r.h <= 0) return;
   const int sx = (w.mouseX - r.x) * kDisplayW / r.w, sy = (w.mouseY - r.y) * kDisplayH / r.h;
-  if (sx < 16 || sx > 335 || sy < 120 || sy > 359) return;
+  if (sx < kDisplayWindowX || sx >= kDisplayWindowX + kFrameW || sy < kDisplayWindowY ||
+      sy >= kDisplayWindowY + kFrameH)
+    return;
   int turn = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
   if (turn > 127) turn = 127;
   if (turn < -127) turn = -127;
@@ -195,7 +189,7 @@ void Pump() {
           // ASCII only: the bytes of other characters are all 0x80 or above.
           for (const char* p = e.text.text; *p; ++p)
             if (static_cast<uint8_t>(*p) < 0x80)
-              Queue({InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(*p), text_mods});
+              Queue({InputKind::Text, Key::Other, false, static_cast<uint8_t>(*p), text_mods});
           break;
         case SDL_MOUSEWHEEL: QueueWheel(e.wheel); break;
         default: break;  // the wake-up event and everything else
@@ -359,14 +353,7 @@ void DisplayWaitEvents(int timeout_ms) {
     if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
     wake_pending = false;
     Pump();
-    return;
   }
-  std::unique_lock<std::mutex> lock(wait_mutex);
-  if (timeout_ms < 0)
-    wait_cv.wait(lock, [] { return woken; });
-  else
-    wait_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return woken; });
-  woken = false;
 }
 
 void DisplayWake() {
@@ -375,11 +362,5 @@ void DisplayWake() {
     SDL_Event e{};
     e.type = wake_event;
     SDL_PushEvent(&e);
-    return;
   }
-  {
-    std::lock_guard<std::mutex> lock(wait_mutex);
-    woken = true;
-  }
-  wait_cv.notify_one();
 }

@@ -64,12 +64,10 @@ void TryOpen() {
     devFd = fd;
   }
   {
-    // A new connection: the receiver starts afresh, and the full panel state
-    // goes out on the next pass instead of up to three seconds later. Only
-    // after the descriptor is in place, so that pass cannot send it nowhere.
+    // Only after the descriptor is in place, so the full state that the next
+    // pass sends cannot go nowhere.
     std::lock_guard<std::mutex> hold(LinkLock);
-    ComReset();
-    tmr = 0;
+    ComConnected();
   }
   if (!lastReport.empty()) std::fprintf(stderr, "r94panel: %s: link up\n", devicePath.c_str());
   lastReport.clear();

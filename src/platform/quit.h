@@ -1,6 +1,7 @@
-// Ending the program from outside the key queue: SIGINT and SIGTERM (and,
-// later, closing the window) ask the main loop to leave as Esc does, so the
-// full shutdown runs and the switch position is saved.
+// Ending the program from outside the key queue: SIGINT and SIGTERM ask the
+// main loop to leave as Esc does (closing the window does the same through
+// the window's input), so the full shutdown runs and the switch position is
+// saved.
 //
 // The two signals are blocked in every thread (BlockQuitSignals runs before
 // any thread starts) and taken synchronously from a signalfd that the link

@@ -255,61 +255,61 @@ void SimPortWake(SimPort* p) {
   if (p->wakeFd >= 0) (void)!write(p->wakeFd, &one, sizeof one);
 }
 
-SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
+SimIoEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
   *n = 0;
-  if (gStop) return SimPortEvent::Stop;
+  if (gStop) return SimIoEvent::Stop;
   const int timeout = static_cast<int>(timeout_ms);
   pollfd fd{p->fd, POLLIN, 0};
 
   if (p->unplugged) {
     WaitFds(p, nullptr, timeout);
-    return gStop ? SimPortEvent::Stop : SimPortEvent::Idle;
+    return gStop ? SimIoEvent::Stop : SimIoEvent::Idle;
   }
   if (p->pty && !p->linked) {
     // A master reports POLLHUP for as long as no slave is open: sleep, look.
     WaitFds(p, nullptr, std::min(timeout, kHungUpPollMs));
-    if (gStop) return SimPortEvent::Stop;
+    if (gStop) return SimIoEvent::Stop;
     if (poll(&fd, 1, 0) >= 0 && !(fd.revents & POLLHUP)) {
       p->linked = true;
       p->full = false;
-      return SimPortEvent::Connected;
+      return SimIoEvent::Connected;
     }
-    return SimPortEvent::Idle;
+    return SimIoEvent::Idle;
   }
   if (!p->pty && p->fd < 0) {
     WaitFds(p, nullptr, timeout);
-    if (gStop) return SimPortEvent::Stop;
-    if (SimPortNowMs() < p->retryAt) return SimPortEvent::Idle;
+    if (gStop) return SimIoEvent::Stop;
+    if (SimPortNowMs() < p->retryAt) return SimIoEvent::Idle;
     std::string error;
     p->fd = OpenTty(p->path, &error);
     if (p->fd < 0) {
       p->retryAt = SimPortNowMs() + kReopenMs;
-      return SimPortEvent::Idle;
+      return SimIoEvent::Idle;
     }
     std::fprintf(stderr, "r94sim: %s is back\n", p->path.c_str());
     p->reported = false;
     p->full = false;
-    return SimPortEvent::Connected;
+    return SimIoEvent::Connected;
   }
 
   const int r = WaitFds(p, &fd, timeout);
-  if (gStop) return SimPortEvent::Stop;
-  if (r <= 0) return SimPortEvent::Idle;
+  if (gStop) return SimIoEvent::Stop;
+  if (r <= 0) return SimIoEvent::Idle;
   if (fd.revents & POLLIN) {
     const ssize_t got = read(p->fd, buf, cap);
     if (got > 0) {
       *n = static_cast<size_t>(got);
-      return SimPortEvent::Bytes;
+      return SimIoEvent::Bytes;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return SimPortEvent::Idle;
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return SimIoEvent::Idle;
     Lose(p);  // 0 from a tty, EIO from a pty whose slave closed
-    return SimPortEvent::Disconnected;
+    return SimIoEvent::Disconnected;
   }
   if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     Lose(p);
-    return SimPortEvent::Disconnected;
+    return SimIoEvent::Disconnected;
   }
-  return SimPortEvent::Idle;
+  return SimIoEvent::Idle;
 }
 
 void SimPortWrite(SimPort* p, const uint8_t* data, size_t n) {

@@ -13,7 +13,15 @@
 
 struct SimPort;
 
-enum class SimPortEvent : uint8_t { Bytes, Idle, Connected, Disconnected, Stop };
+// What a wait on the simulator's line brought; the serve loop (sim/serve.h)
+// takes the same events from any line it is given.
+enum class SimIoEvent : uint8_t {
+  Bytes,         // *n bytes from the terminal are in buf
+  Idle,          // time-out, or interrupted
+  Connected,     // the terminal side appeared (again)
+  Disconnected,  // the terminal side is gone; writes are dropped until Connected
+  Stop,          // end the loop
+};
 
 // A new raw pty; *slave gets the path the terminal opens. Null on failure.
 SimPort* SimPortOpenPty(std::string* slave, std::string* error);
@@ -40,7 +48,7 @@ void SimPortWake(SimPort* p);
 
 // Waits at most timeout_ms. Bytes: *n bytes in buf. Stop once SIGINT or
 // SIGTERM arrived (after SimPortCatchStopSignals).
-SimPortEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n);
+SimIoEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n);
 // Writes what the line takes within a few milliseconds; drops the rest.
 void SimPortWrite(SimPort* p, const uint8_t* data, size_t n);
 

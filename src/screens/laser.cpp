@@ -1,8 +1,8 @@
 // Laser measurement, ScrLaser: the raw X and Z positions, the keys, a title
 // and the controller's own two LCD lines where other screens have the
 // message line, so an error code is not shown here.
-#include "app/app_state.h"
 #include "graphics/text.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 #include "screens/axes.h"
 #include "screens/screens.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "app/app_state.h"
 #include "graphics/panel.h"
 #include "graphics/text.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 #include "screens/screens.h"
 #include "ui/list.h"

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "graphics/art.h"
 #include "graphics/panel.h"
 #include "graphics/text.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 #include "messages/msg.h"
 #include "screens/axes.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sim_port.h"
+#include "sim/port_io.h"
 #include "sim/scenario.h"
 #include "sim/serve.h"
 #include "sim/session.h"
@@ -33,23 +34,6 @@ const char kUsage[] =
     "Without --tour or --scenario the simulated controller answers the panel.\n"
     "Exit codes: 0 done, 1 an expectation failed, 2 bad usage or scenario,\n"
     "3 no link.\n";
-
-SimIoEvent Wait(void* ctx, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t* n) {
-  switch (SimPortWait(static_cast<SimPort*>(ctx), timeout_ms, buf, cap, n)) {
-    case SimPortEvent::Bytes: return SimIoEvent::Bytes;
-    case SimPortEvent::Idle: return SimIoEvent::Idle;
-    case SimPortEvent::Connected: return SimIoEvent::Connected;
-    case SimPortEvent::Disconnected: return SimIoEvent::Disconnected;
-    case SimPortEvent::Stop: return SimIoEvent::Stop;
-  }
-  return SimIoEvent::Idle;
-}
-
-void Write(void* ctx, const uint8_t* data, size_t n) {
-  SimPortWrite(static_cast<SimPort*>(ctx), data, n);
-}
-
-uint64_t Now(void*) { return SimPortNowMs(); }
 
 // A scenario's unplug and plug; a new pty's path goes to stdout like the first.
 void Plug(void* ctx, bool on) {
@@ -151,11 +135,7 @@ int main(int argc, char** argv) {
 
   static SimSession session;  // large: off the stack
   SessionInit(&session, tour || !scenarioFile.empty() ? SimMode::Hold : SimMode::Auto);
-  SimIo io;
-  io.ctx = port;
-  io.wait = Wait;
-  io.write = Write;
-  io.now_ms = Now;
+  SimIo io = PortIo(port);
   io.plug = Plug;
   std::string failure;
   const bool scripted = tour || !scenarioFile.empty();

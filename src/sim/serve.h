@@ -2,22 +2,16 @@
 // or the next due frame, advances the session (or a scenario) by the time
 // that really passed, and writes the frames out. The link and the clock come
 // in through SimIo, so r94sim gives it its pty or tty and --demo its own pty
-// master; nothing here touches a device.
+// master (both through PortIo, sim/port_io.h) and the tests a fake line;
+// nothing here touches a device.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/sim_port.h"  // SimIoEvent
 #include "sim/scenario.h"
 #include "sim/session.h"
-
-enum class SimIoEvent : uint8_t {
-  Bytes,         // *n bytes from the terminal are in buf
-  Idle,          // time-out, or interrupted
-  Connected,     // the terminal side appeared (again)
-  Disconnected,  // the terminal side is gone; writes are dropped until Connected
-  Stop,          // end the loop
-};
 
 struct SimIo {
   void* ctx = nullptr;

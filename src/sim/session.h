@@ -6,8 +6,8 @@
 // current mode (see StatusFramesFor), the configuration record ('Y') at the
 // start, after SessionConnected and every kConfigPeriodMs.
 //
-// Not thread-safe: a caller that feeds it from two threads (--demo's wheel
-// and its link thread) holds one lock around every call.
+// Not thread-safe: one thread owns a session. --demo's wheel reaches it as a
+// count of detents that its serving thread takes between two waits.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,15 @@
 #include "ui/format.h"
 
 #include "link/records.h"
-#include "screens/group_tables.h"
+#include "ui/group_names.h"
 
 // [SECTION] Value texts
 
 char PrmV[kPrmRows][kPrmTextLen];
 
-#define R94_PRMP8(k) \
-  PrmV[k], PrmV[k + 1], PrmV[k + 2], PrmV[k + 3], PrmV[k + 4], PrmV[k + 5], PrmV[k + 6], PrmV[k + 7]
+#define R94_PRMP8(k)                                                                    \
+  PrmV[(k)], PrmV[(k) + 1], PrmV[(k) + 2], PrmV[(k) + 3], PrmV[(k) + 4], PrmV[(k) + 5], \
+      PrmV[(k) + 6], PrmV[(k) + 7]
 char* const PrmP[kPrmRows] = {R94_PRMP8(0),  R94_PRMP8(8),  R94_PRMP8(16), R94_PRMP8(24),
                               R94_PRMP8(32), R94_PRMP8(40), R94_PRMP8(48), R94_PRMP8(56)};
 #undef R94_PRMP8

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_controller.h"
 #include "link/records.h"
-#include "platform/demo.h"
 #include "sim/frames.h"
 #include "unit/sim_util.h"
 

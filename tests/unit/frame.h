@@ -58,8 +58,21 @@ inline std::string Dump() {
   return out;
 }
 
+// Where a failed comparison leaves the frame it got, for review beside the
+// expected one.
+inline std::filesystem::path ActualPath(const std::string& name) {
+#ifdef R94_GOLDEN_ACTUAL_DIR
+  const std::filesystem::path dir = R94_GOLDEN_ACTUAL_DIR;
+#else
+  const std::filesystem::path dir = std::filesystem::current_path() / "golden-actual";
+#endif
+  return dir / (name + ".actual.txt");
+}
+
 // Compares the frame with tests/unit/golden/<name>.txt. With
-// R94_UPDATE_GOLDEN=1 in the environment the file is written instead.
+// R94_UPDATE_GOLDEN=1 in the environment the file is written instead. A
+// frame that differs (or has no golden file yet) is written to ActualPath,
+// and that file goes again once the frame matches.
 inline ::testing::AssertionResult Golden(const std::string& name) {
   const auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / (name + ".txt");
   const std::string got = Dump();
@@ -69,15 +82,22 @@ inline ::testing::AssertionResult Golden(const std::string& name) {
     return ::testing::AssertionSuccess();
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ::testing::AssertionFailure() << "no golden file " << path;
   std::stringstream want;
-  want << in.rdbuf();
-  if (want.str() == got) return ::testing::AssertionSuccess();
+  if (in) want << in.rdbuf();
+  const auto actual = ActualPath(name);
+  if (in && want.str() == got) {
+    std::filesystem::remove(actual);  // from an earlier failure
+    return ::testing::AssertionSuccess();
+  }
+  std::filesystem::create_directories(actual.parent_path());
+  std::ofstream(actual, std::ios::binary) << got;
+  if (!in) return ::testing::AssertionFailure() << "no golden file " << path << "; got " << actual;
   const std::string w = want.str();
   size_t i = 0;
   while (i < w.size() && i < got.size() && w[i] == got[i]) ++i;
   return ::testing::AssertionFailure()
          << name << " differs first at row " << i / (kFrameW + 1) << ", x " << i % (kFrameW + 1)
+         << "; got " << actual << ", want " << path
          << " (set R94_UPDATE_GOLDEN=1 to rewrite after checking the change)";
 }
 

@@ -7,6 +7,7 @@
 
 #include "graphics/panel.h"
 #include "platform/display.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -76,15 +77,17 @@ TEST(Display, HeadlessOpensWithoutAWindowAndHasNoInput) {
   DisplayClose();
 }
 
+// Headless, the main loop waits on the built-in waiter (platform/wake.h).
 TEST(Display, WakeUpIsNeverLost) {
   DisplayConfigure(true, 0, false, "");
   ASSERT_EQ(DisplayOpen(PALETTE), 0);
+  ASSERT_FALSE(DisplayHasWindow());
   // Before the wait: kept, so the wait without a limit returns.
-  DisplayWake();
-  DisplayWaitEvents(-1);
+  WakeMainLoop();
+  WaitMainLoop(-1);
   // From another thread while waiting (or just before).
-  std::thread t([] { DisplayWake(); });
-  DisplayWaitEvents(-1);
+  std::thread t([] { WakeMainLoop(); });
+  WaitMainLoop(-1);
   t.join();
   DisplayClose();
 }

@@ -14,8 +14,8 @@
 #include "graphics/art.h"
 #include "graphics/draw.h"
 #include "graphics/panel.h"
+#include "graphics/screen_out.h"
 #include "graphics/vram.h"
-#include "platform/display.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr Area kPlate{448, 181, 160, 136};
 
 // The single colour of an area, or -1 if it has several.
 int AreaColour(const Area& a) {
-  const int c = GetPixel(a.x, a.y);
+  const int c = static_cast<uint8_t>(GetPixel(a.x, a.y));
   for (int y = a.y; y < a.y + a.h; ++y)
     for (int x = a.x; x < a.x + a.w; ++x)
       if (GetPixel(x, y) != c) return -1;
@@ -70,7 +70,6 @@ class Panel : public ::testing::Test {
     std::memcpy(saved_fkp_, FKP, sizeof FKP);
     std::memcpy(saved_fsp_, FSP, sizeof FSP);
     ClearVram();
-    DisplayConfigure(true, 0, false, "");
     ASSERT_EQ(InitGraph(), 0);
   }
   void TearDown() override {
@@ -146,7 +145,6 @@ void CountingFree(void* p) {
 
 TEST(PanelStart, FailedBankGivesBackTheOthersAndDrawsNothing) {
   ClearVram();
-  DisplayConfigure(true, 0, false, "");
   alloc_calls = 0;
   fail_from = 3;
   allocated.clear();
@@ -162,6 +160,55 @@ TEST(PanelStart, FailedBankGivesBackTheOthersAndDrawsNothing) {
   EXPECT_EQ(allocated.size(), 2u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(vbuf[i], nullptr);
   EXPECT_EQ(GetPixel(0, 104), 0);
+}
+
+// The window the application installs: what it was asked to do.
+struct FakeWindow {
+  bool open_fails = false;
+  int opens = 0, closes = 0, presents = 0;
+  uint8_t shown_corner = 0xFF;  // screen pixel (16, 120) at the last present
+};
+FakeWindow fake;
+int FakeOpen(const uint8_t*) {
+  ++fake.opens;
+  return fake.open_fails ? 1 : 0;
+}
+void FakeClose() { ++fake.closes; }
+const char* FakeError() { return "no window here"; }
+void FakePresent(const uint8_t* screen) {
+  ++fake.presents;
+  fake.shown_corner = screen[120 * 640 + 16];
+}
+
+TEST(PanelWindow, AWindowThatCannotOpenFailsTheStartWithItsReason) {
+  ClearVram();
+  fake = {};
+  fake.open_fails = true;
+  ScreenOut = {FakeOpen, FakeClose, FakeError, FakePresent};
+  const int result = InitGraph();
+  ScreenOut = {};
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(GraphError(), "no window here");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(vbuf[i], nullptr);
+  EXPECT_EQ(fake.presents, 0);
+  EXPECT_EQ(GetPixel(0, 104), 0);
+}
+
+TEST(PanelWindow, TheWindowShowsThePanelAndEachRefreshedFrame) {
+  ClearVram();
+  fake = {};
+  ScreenOut = {FakeOpen, FakeClose, FakeError, FakePresent};
+  ASSERT_EQ(InitGraph(), 0);
+  EXPECT_EQ(fake.opens, 1);
+  EXPECT_EQ(fake.presents, 1);  // the panel, before the first frame
+  EXPECT_EQ(fake.shown_corner, 0);
+  Pixel(0, 0, 13);
+  Refresh();
+  EXPECT_EQ(fake.presents, 2);
+  EXPECT_EQ(fake.shown_corner, 13);  // frame (0, 0) in the display window
+  CloseGraph();
+  ScreenOut = {};
+  EXPECT_EQ(fake.closes, 1);
 }
 
 TEST_F(Panel, CloseGraphGivesTheBanksBackAndClearsTheScreen) {

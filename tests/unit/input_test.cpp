@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/keys.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ using Codes = std::vector<uint16_t>;
 std::vector<Bytes> sent;
 void Capture(const uint8_t* b, size_t n) { sent.emplace_back(b, b + n); }
 
-InputEvent Down(InputKey k, uint8_t mods = 0, bool repeat = false) {
+InputEvent Down(Key k, uint8_t mods = 0, bool repeat = false) {
   return {InputKind::KeyDown, k, repeat, 0, mods};
 }
-InputEvent Up(InputKey k) { return {InputKind::KeyUp, k}; }
+InputEvent Up(Key k) { return {InputKind::KeyUp, k}; }
 InputEvent Text(char c, uint8_t mods = 0) {
-  return {InputKind::Text, InputKey::Other, false, static_cast<uint8_t>(c), mods};
+  return {InputKind::Text, Key::Other, false, static_cast<uint8_t>(c), mods};
 }
 InputEvent FocusLost() { return {InputKind::FocusLost}; }
 InputEvent Quit() { return {InputKind::Quit}; }
@@ -90,37 +90,37 @@ TEST_F(InputTest, EveryKeyReachesTheQueueAsItsCode) {
     InputEvent ev;
     Codes codes;
   } cases[] = {
-      {"F5", Down(InputKey::F5), {0, 0x3F}},
-      {"F6", Down(InputKey::F6), {0, 0x40}},
-      {"F7", Down(InputKey::F7), {0, 0x41}},
-      {"F8", Down(InputKey::F8), {0, 0x42}},
-      {"F9", Down(InputKey::F9), {0, 0x43}},
-      {"F10", Down(InputKey::F10), {0, 0x44}},
-      {"F11", Down(InputKey::F11), {0, 0x85}},
-      {"F12", Down(InputKey::F12), {0, 0x86}},
-      {"Left", Down(InputKey::Left), {0, 0x4B}},
-      {"Right", Down(InputKey::Right), {0, 0x4D}},
-      {"Up", Down(InputKey::Up), {0, 0x48}},
-      {"Down", Down(InputKey::Down), {0, 0x50}},
-      {"Home", Down(InputKey::Home), {0, 0x47}},
-      {"End", Down(InputKey::End), {0, 0x4F}},
-      {"PageUp", Down(InputKey::PageUp), {0, 0x49}},
-      {"PageDown", Down(InputKey::PageDown), {0, 0x51}},
-      {"Insert", Down(InputKey::Insert), {0, 0x52}},
-      {"Delete", Down(InputKey::Delete), {0, 0x53}},
-      {"Escape", Down(InputKey::Escape), {27}},
-      {"Enter", Down(InputKey::Enter), {13}},
-      {"Backspace", Down(InputKey::Backspace), {8}},
-      {"Tab", Down(InputKey::Tab), {9}},
-      {"Shift+F5", Down(InputKey::F5, kInputShift), {0, 0x58}},
-      {"Ctrl+F5", Down(InputKey::F5, kInputCtrl), {0, 0x62}},
-      {"Alt+F5", Down(InputKey::F5, kInputAlt), {0, 0x6C}},
-      {"right Alt+F5", Down(InputKey::F5, kInputAltGr), {0, 0x6C}},
-      {"Ctrl+Right", Down(InputKey::Right, kInputCtrl), {0, 0x74}},
-      {"Shift+Tab", Down(InputKey::Tab, kInputShift), {0, 0x0F}},
-      {"auto-repeat repeats the code", Down(InputKey::Right, 0, true), {0, 0x4D}},
-      {"a character key's press gives nothing", Down(InputKey::Other, kInputShift), {}},
-      {"a release gives nothing", Up(InputKey::Right), {}},
+      {"F5", Down(Key::F5), {0, 0x3F}},
+      {"F6", Down(Key::F6), {0, 0x40}},
+      {"F7", Down(Key::F7), {0, 0x41}},
+      {"F8", Down(Key::F8), {0, 0x42}},
+      {"F9", Down(Key::F9), {0, 0x43}},
+      {"F10", Down(Key::F10), {0, 0x44}},
+      {"F11", Down(Key::F11), {0, 0x85}},
+      {"F12", Down(Key::F12), {0, 0x86}},
+      {"Left", Down(Key::Left), {0, 0x4B}},
+      {"Right", Down(Key::Right), {0, 0x4D}},
+      {"Up", Down(Key::Up), {0, 0x48}},
+      {"Down", Down(Key::Down), {0, 0x50}},
+      {"Home", Down(Key::Home), {0, 0x47}},
+      {"End", Down(Key::End), {0, 0x4F}},
+      {"PageUp", Down(Key::PageUp), {0, 0x49}},
+      {"PageDown", Down(Key::PageDown), {0, 0x51}},
+      {"Insert", Down(Key::Insert), {0, 0x52}},
+      {"Delete", Down(Key::Delete), {0, 0x53}},
+      {"Escape", Down(Key::Escape), {27}},
+      {"Enter", Down(Key::Enter), {13}},
+      {"Backspace", Down(Key::Backspace), {8}},
+      {"Tab", Down(Key::Tab), {9}},
+      {"Shift+F5", Down(Key::F5, kInputShift), {0, 0x58}},
+      {"Ctrl+F5", Down(Key::F5, kInputCtrl), {0, 0x62}},
+      {"Alt+F5", Down(Key::F5, kInputAlt), {0, 0x6C}},
+      {"right Alt+F5", Down(Key::F5, kInputAltGr), {0, 0x6C}},
+      {"Ctrl+Right", Down(Key::Right, kInputCtrl), {0, 0x74}},
+      {"Shift+Tab", Down(Key::Tab, kInputShift), {0, 0x0F}},
+      {"auto-repeat repeats the code", Down(Key::Right, 0, true), {0, 0x4D}},
+      {"a character key's press gives nothing", Down(Key::Other, kInputShift), {}},
+      {"a release gives nothing", Up(Key::Right), {}},
   };
   for (const auto& c : cases) {
     InitKbd();
@@ -139,9 +139,7 @@ TEST_F(InputTest, CharactersComeOnceFromTheirText) {
     std::vector<InputEvent> ev;
     Codes codes;
   } cases[] = {
-      {"M",
-       {Down(InputKey::Other, kInputShift), Text('M', kInputShift), Up(InputKey::Other)},
-       {'M'}},
+      {"M", {Down(Key::Other, kInputShift), Text('M', kInputShift), Up(Key::Other)}, {'M'}},
       {"K", {Text('K', kInputShift)}, {'K'}},
       {"?", {Text('?', kInputShift)}, {'?'}},
       {"m", {Text('m')}, {'m'}},
@@ -161,7 +159,7 @@ TEST_F(InputTest, CharactersComeOnceFromTheirText) {
 }
 
 TEST_F(InputTest, FunctionKeysWithAnyModifierOnlySetTheirHeldFlags) {
-  const InputKey keys[] = {InputKey::F1, InputKey::F2, InputKey::F3, InputKey::F4};
+  const Key keys[] = {Key::F1, Key::F2, Key::F3, Key::F4};
   int16_t* const flags[] = {&Fn1, &Fn2, &Fn3, &Fn4};
   const uint8_t mods[] = {0,         kInputShift, kInputCtrl,
                           kInputAlt, kInputAltGr, kInputShift | kInputCtrl | kInputAlt};
@@ -189,23 +187,22 @@ TEST_F(InputTest, EveryHeldKeyChangeIsReportedInOrder) {
     std::vector<InputEvent> ev;
     std::string messages;
   } cases[] = {
-      {"a tap", {Down(InputKey::F1), Up(InputKey::F1)}, "6C00 4C00 "},
+      {"a tap", {Down(Key::F1), Up(Key::F1)}, "6C00 4C00 "},
       {"auto-repeat sends nothing more",
-       {Down(InputKey::F2), Down(InputKey::F2, 0, true), Down(InputKey::F2, 0, true),
-        Up(InputKey::F2)},
+       {Down(Key::F2), Down(Key::F2, 0, true), Down(Key::F2, 0, true), Up(Key::F2)},
        "6C03 4C03 "},
       {"two keys released in press order",
-       {Down(InputKey::F1), Down(InputKey::F2), Up(InputKey::F1), Up(InputKey::F2)},
+       {Down(Key::F1), Down(Key::F2), Up(Key::F1), Up(Key::F2)},
        "6C00 6C03 4C00 4C03 "},
       {"two keys released in the other order",
-       {Down(InputKey::F1), Down(InputKey::F2), Up(InputKey::F2), Up(InputKey::F1)},
+       {Down(Key::F1), Down(Key::F2), Up(Key::F2), Up(Key::F1)},
        "6C00 6C03 4C03 4C00 "},
-      {"a release without its press", {Up(InputKey::F3)}, ""},
+      {"a release without its press", {Up(Key::F3)}, ""},
       {"focus lost releases every held key",
-       {Down(InputKey::F2), Down(InputKey::F3), FocusLost(), Up(InputKey::F2)},
+       {Down(Key::F2), Down(Key::F3), FocusLost(), Up(Key::F2)},
        "6C03 6C02 4C03 4C02 "},
       {"F4 under F3 is the local toggle",
-       {Down(InputKey::F3), Down(InputKey::F4), Up(InputKey::F4), Up(InputKey::F3)},
+       {Down(Key::F3), Down(Key::F4), Up(Key::F4), Up(Key::F3)},
        "6C02 4C02 "},
   };
   for (const auto& c : cases) {
@@ -216,9 +213,9 @@ TEST_F(InputTest, EveryHeldKeyChangeIsReportedInOrder) {
 }
 
 TEST_F(InputTest, F4UnderF3TogglesTheOverlayOncePerPress) {
-  Run({Down(InputKey::F3), Down(InputKey::F4), Down(InputKey::F4, 0, true), Up(InputKey::F4)});
+  Run({Down(Key::F3), Down(Key::F4), Down(Key::F4, 0, true), Up(Key::F4)});
   EXPECT_EQ(LCDOn, 1);
-  Run({Down(InputKey::F4), Up(InputKey::F4), Up(InputKey::F3)});
+  Run({Down(Key::F4), Up(Key::F4), Up(Key::F3)});
   EXPECT_EQ(LCDOn, 0);
   EXPECT_EQ(Show(sent), "6C02 4C02 ");
 }
@@ -226,7 +223,7 @@ TEST_F(InputTest, F4UnderF3TogglesTheOverlayOncePerPress) {
 // Keys behind a held-key change that must wait wait with it: nothing is
 // taken out of order.
 TEST_F(InputTest, KeysBehindAWaitingChangeKeepTheirPlace) {
-  const InputEvent ev[] = {Down(InputKey::F1), Up(InputKey::F1), Text('M', kInputShift)};
+  const InputEvent ev[] = {Down(Key::F1), Up(Key::F1), Text('M', kInputShift)};
   bool closed = false;
   EXPECT_EQ(ApplyInput(ev, 3, &closed), 1);
   EXPECT_FALSE(KeyWaiting());
@@ -238,9 +235,8 @@ TEST_F(InputTest, KeysBehindAWaitingChangeKeepTheirPlace) {
 
 TEST_F(InputTest, ClosingTheWindowReleasesTheKeysAndStopsThere) {
   bool closed = false;
-  const auto msgs = Run(
-      {Down(InputKey::F1), Down(InputKey::F4), Quit(), Down(InputKey::F2), Down(InputKey::Right)},
-      &closed);
+  const auto msgs =
+      Run({Down(Key::F1), Down(Key::F4), Quit(), Down(Key::F2), Down(Key::Right)}, &closed);
   EXPECT_TRUE(closed);
   EXPECT_EQ(Show(msgs), "6C00 6C01 4C00 4C01 ");
   EXPECT_EQ(Fn2, 0);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 
 namespace {
 

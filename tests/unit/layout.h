@@ -17,13 +17,13 @@
 namespace lay {
 
 enum class Look : uint8_t {
-  kSunken,  // a sunken field or list box
-  kZone,    // a raised zone of colour c
-  kBadge,   // a raised zone of colour c with its drop shadow
-  kEtched,  // the etched frame of the message line
-  kLcd,     // the old LCD: a double black frame round its green face
-  kWheel,   // a hand wheel at (x0, y0) with multiplier c
-  kSymbols  // symbol-font codes in black at (x0, y0)
+  Sunken,  // a sunken field or list box
+  Zone,    // a raised zone of colour c
+  Badge,   // a raised zone of colour c with its drop shadow
+  Etched,  // the etched frame of the message line
+  Lcd,     // the old LCD: a double black frame round its green face
+  Wheel,   // a hand wheel at (x0, y0) with multiplier c
+  Symbols  // symbol-font codes in black at (x0, y0)
 };
 
 // One element; the rectangle is inclusive.
@@ -39,30 +39,30 @@ constexpr int kFace = 14;
 
 // A sunken field from (x, y) to (x + w, y + h).
 inline Place Field(const char* what, int x, int y, int w, int h) {
-  return {what, Look::kSunken, x, y, x + w, y + h};
+  return {what, Look::Sunken, x, y, x + w, y + h};
 }
 // A list box at (x, y), w wide, with `rows` visible rows of 13 pixels.
 inline Place ListBox(const char* what, int x, int y, int w, int rows) {
   return Field(what, x, y, w, 13 * rows + 3);
 }
 inline Place Zone(const char* what, int x0, int y0, int x1, int y1, int colour) {
-  return {what, Look::kZone, x0, y0, x1, y1, colour};
+  return {what, Look::Zone, x0, y0, x1, y1, colour};
 }
 inline Place Badge(const char* what, int x0, int y0, int x1, int y1, int colour) {
-  return {what, Look::kBadge, x0, y0, x1, y1, colour};
+  return {what, Look::Badge, x0, y0, x1, y1, colour};
 }
-inline Place MessageBox() { return {"message box", Look::kEtched, 8, 203, 261, 229}; }
-inline Place Lcd(int x, int y) { return {"old LCD", Look::kLcd, x, y, x + 102, y + 23}; }
+inline Place MessageBox() { return {"message box", Look::Etched, 8, 203, 261, 229}; }
+inline Place Lcd(int x, int y) { return {"old LCD", Look::Lcd, x, y, x + 102, y + 23}; }
 // A wheel at the spot (x, y): its multiplier's 15 x 6 cell at the top, the
 // 15 x 15 wheel from y + 7.
 inline Place Wheel(const char* what, int x, int y, int mode) {
-  return {what, Look::kWheel, x, y, x + 14, y + 21, mode};
+  return {what, Look::Wheel, x, y, x + 14, y + 21, mode};
 }
 // Tiles 24 rows high, 16 wide but for the 12 of 0x22; the spacer 0x15 is 5.
 inline Place Symbols(const char* what, int x, int y, const char* codes) {
   int w = 0;
   for (const char* c = codes; *c; ++c) w += *c == 0x15 ? 5 : *c == 0x22 ? 12 : 16;
-  return {what, Look::kSymbols, x, y, x + w - 1, y + 23, 0, codes};
+  return {what, Look::Symbols, x, y, x + w - 1, y + 23, 0, codes};
 }
 
 // The colour a pixel of the element must have, or -1 where its content may
@@ -71,21 +71,21 @@ inline Place Symbols(const char* what, int x, int y, const char* codes) {
 inline int Want(const Place& p, int x, int y) {
   const int x0 = p.x0, y0 = p.y0, x1 = p.x1, y1 = p.y1;
   switch (p.look) {
-    case Look::kSunken:
+    case Look::Sunken:
       if (y == y0 || x == x0) return 1;          // outer top and left
       if (y == y1 || x == x1) return 15;         // bottom and right stay white
       if (y == y0 + 1 || x == x0 + 1) return 0;  // inner top and left
       return -1;                                 // text may reach the inner bottom row
-    case Look::kZone:
-    case Look::kBadge:
+    case Look::Zone:
+    case Look::Badge:
       if (x <= x1 && y <= y1) {
         if (y == y0 || x == x0) return 15;
         // A grey zone is shaded dark grey, a badge always one colour down.
-        if (y == y1 || x == x1) return p.look == Look::kZone && p.c == kFace ? 1 : p.c - 1;
+        if (y == y1 || x == x1) return p.look == Look::Zone && p.c == kFace ? 1 : p.c - 1;
         return y == y0 + 1 ? p.c : -1;
       }
       return x >= x0 + 4 && y >= y0 + 4 ? 1 : kFace;  // shadow 4 right and down
-    case Look::kEtched: {
+    case Look::Etched: {
       auto on = [](int v, int lo, int hi) { return lo <= v && v <= hi; };
       if (((y == y0 + 1 || y == y1 + 1) && on(x, x0 + 1, x1 + 1)) ||
           ((x == x0 + 1 || x == x1 + 1) && on(y, y0 + 1, y1 + 1)))
@@ -94,31 +94,31 @@ inline int Want(const Place& p, int x, int y) {
         return 1;
       return x == x1 + 1 || y == y1 + 1 ? kFace : -1;
     }
-    case Look::kLcd:
+    case Look::Lcd:
       if (x <= x0 + 1 || x >= x1 - 1 || y <= y0 + 1 || y >= y1 - 1) return 0;
       if (x == x0 + 2 || x == x1 - 2 || y == y0 + 2 || y == y1 - 2) return 5;
       return -1;
-    case Look::kWheel:
-    case Look::kSymbols: return -1;  // compared with the glyphs instead
+    case Look::Wheel:
+    case Look::Symbols: return -1;  // compared with the glyphs instead
   }
   return -1;
 }
 
 // Whether the element stands in the frame got where p puts it.
 inline ::testing::AssertionResult Stands(const scr::Snapshot& got, const Place& p) {
-  if (p.look == Look::kWheel || p.look == Look::kSymbols) {
+  if (p.look == Look::Wheel || p.look == Look::Symbols) {
     const scr::Snapshot want = scr::Drawn([&] {
       ScrBkgr();
       const auto x = static_cast<unsigned>(p.x0);
       const auto y = static_cast<uint8_t>(p.y0);
-      if (p.look == Look::kWheel)
+      if (p.look == Look::Wheel)
         HandWheel(x, y, static_cast<uint8_t>(p.c));
       else
         Text(x, y, p.codes, 3, 0);
     });
     return scr::SameIn(got, want, {p.x0 - 1, p.y0 - 1, p.x1 + 1, p.y1 + 1});
   }
-  const int grow = p.look == Look::kBadge ? 4 : p.look == Look::kEtched ? 1 : 0;
+  const int grow = p.look == Look::Badge ? 4 : p.look == Look::Etched ? 1 : 0;
   std::string bad;
   int n = 0;
   for (int y = p.y0; y <= p.y1 + grow; ++y)

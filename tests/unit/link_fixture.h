@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/app_state.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 
 using Bytes = std::vector<uint8_t>;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "frame.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 #include "link/records.h"
 #include "screens/axes.h"
 #include "screens/screen.h"

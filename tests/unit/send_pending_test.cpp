@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/app_state.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 
 namespace {
 

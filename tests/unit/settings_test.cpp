@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "link/panel_state.h"
 
 namespace fs = std::filesystem;
 

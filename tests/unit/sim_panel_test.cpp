@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "link/com.h"
+#include "link/panel_state.h"
 #include "sim/panel_msg.h"
 
 namespace {

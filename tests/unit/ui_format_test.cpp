@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/group_tables.h"
 #include "ui/format.h"
+#include "ui/group_names.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "link/panel_state.h"
 
 int16_t Fn1, Fn2, Fn3, Fn4;
 uint8_t Prep;

@@ -1,3 +1,5 @@
+#include "app/demo_controller.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -9,9 +11,9 @@
 
 #include "link/com.h"
 #include "link/records.h"
-#include "platform/demo.h"
 #include "platform/sim_port.h"
 #include "sim/panel_msg.h"
+#include "sim/port_io.h"
 #include "sim/scenario.h"
 #include "sim/serve.h"
 #include "sim/session.h"
@@ -24,6 +26,7 @@ namespace {
 // held around the model and DemoWheel never waits for it.
 struct Demo {
   SimPort* port = nullptr;
+  SimIo line;  // the port as the serve loop's line (sim/port_io.h)
   SimSession session;
   Scenario tour;
   bool touring = false;
@@ -84,25 +87,23 @@ SimIoEvent Wait(void* ctx, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t
     SessionWheel(&d->session, detents);
     return SimIoEvent::Idle;
   }
-  const SimPortEvent ev = SimPortWait(d->port, timeout_ms, buf, cap, n);
+  const SimIoEvent ev = d->line.wait(d->line.ctx, timeout_ms, buf, cap, n);
   if (d->stop.load()) return SimIoEvent::Stop;
-  switch (ev) {
-    case SimPortEvent::Bytes:
-      if (d->trace) TraceController(d, buf, *n);
-      return SimIoEvent::Bytes;
-    case SimPortEvent::Connected: return SimIoEvent::Connected;
-    case SimPortEvent::Disconnected: return SimIoEvent::Disconnected;
-    case SimPortEvent::Idle:
-    case SimPortEvent::Stop: break;  // no stop signal is caught here: the terminal takes them
-  }
-  return SimIoEvent::Idle;
+  if (ev == SimIoEvent::Bytes && d->trace) TraceController(d, buf, *n);
+  // No stop signal is caught here (the terminal takes them): only DemoStop
+  // ends the loop.
+  return ev == SimIoEvent::Stop ? SimIoEvent::Idle : ev;
 }
 
 void Write(void* ctx, const uint8_t* data, size_t n) {
-  SimPortWrite(static_cast<Demo*>(ctx)->port, data, n);
+  const SimIo& line = static_cast<Demo*>(ctx)->line;
+  line.write(line.ctx, data, n);
 }
 
-uint64_t Now(void*) { return SimPortNowMs(); }
+uint64_t Now(void* ctx) {
+  const SimIo& line = static_cast<Demo*>(ctx)->line;
+  return line.now_ms(line.ctx);
+}
 
 void Serve(Demo* d) {
   SimIo io;
@@ -125,6 +126,7 @@ bool DemoStart(bool tour, std::string* device, std::string* error) {
   }
   d->port = SimPortOpenPty(device, error);
   if (!d->port) return false;
+  d->line = PortIo(d->port);
   d->touring = tour;
   const char* trace = std::getenv("R94_DEMO_TRACE");
   d->trace = trace && *trace;
