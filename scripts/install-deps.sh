@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # As root it runs apt-get; otherwise it prints the one command to run.
+#   scripts/install-deps.sh           the native build and its tests
+#   scripts/install-deps.sh windows   the Windows cross-build and wine
 set -eu
 
+if [ "${1:-}" = windows ]; then
+  packages=(
+    g++-mingw-w64-x86-64-posix        # the cross compiler, posix threads
+    dpkg-dev                          # unpacks SDL2's Debian source package
+    cmake ninja-build googletest      # GoogleTest's sources, cross-built
+    wine wine64                       # runs the .exe files in the tests
+    zip                               # the download
+  )
+else
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-dev               # fuzz target (libFuzzer)
@@ -13,6 +24,7 @@ packages=(
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
   libx11-dev                          # the end-to-end tests read the window back
 )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

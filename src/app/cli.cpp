@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/serial.h"
+
 namespace {
 
 bool TakeValue(int argc, const char* const* argv, int* i, const char* name, std::string* value,
@@ -88,15 +90,24 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
 
 std::string DevicePath(const CliOptions& o) {
   if (!o.device.empty()) return o.device;
-  return o.port == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
+  return SerialPortName(o.port == 2 ? 2 : 1);
 }
 
 const char* CliUsage() {
+#ifdef _WIN32
+#define R94_PORTS "serial port 1 (COM1, default) or 2 (COM2)"
+#define R94_OTHER_PORT "use this port instead (COM7, \\\\.\\COM12, ...)"
+#else
+#define R94_PORTS "serial port 1 (/dev/ttyS0, default) or 2 (/dev/ttyS1)"
+#define R94_OTHER_PORT "use this tty instead (USB adapter, /dev/serial/by-id/...)"
+#endif
   return "usage: r94panel [options] [1|2]\n"
          "Operator terminal of the R94 grinding machine controller.\n"
          "\n"
-         "  1, 2             serial port 1 (/dev/ttyS0, default) or 2 (/dev/ttyS1)\n"
-         "  --device PATH    use this tty instead (USB adapter, /dev/serial/by-id/...)\n"
+         "  1, 2             " R94_PORTS
+         "\n"
+         "  --device PATH    " R94_OTHER_PORT
+         "\n"
          "  --headless       run without a window\n"
          "  --scale N        show the screen N times enlarged\n"
          "  --fullscreen     start in full screen (Alt+Enter toggles)\n"

@@ -1,7 +1,12 @@
 // The window through SDL2: one streaming texture of the 640 x 480 screen,
 // drawn at a whole-number scale into the middle of the window.
 #include <SDL.h>
+#ifdef _WIN32
+#include <SDL_syswm.h>
+#include <windows.h>
+#else
 #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -239,6 +244,29 @@ namespace {
 
 void (*on_lost)() = nullptr;
 
+#ifdef _WIN32
+// Windows ends the process soon after the window has answered the end of
+// the session, without a quit event: the orderly end runs right here.
+WNDPROC sdl_proc = nullptr;
+
+LRESULT CALLBACK SessionEndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENDSESSION && wp) {
+    std::fputs("r94panel: the session ends\n", stderr);
+    if (on_lost) on_lost();
+    std::fflush(nullptr);
+    ExitProcess(0);
+  }
+  return CallWindowProcW(sdl_proc, hwnd, msg, wp, lp);
+}
+
+void WatchWindowSystem(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
+  sdl_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SessionEndProc)));
+}
+#else
 // Xlib cannot go on after a broken connection and would end the process
 // itself, with the link thread still running; this ends it in order first.
 int XConnectionLost(Display*) {
@@ -246,6 +274,9 @@ int XConnectionLost(Display*) {
   if (on_lost) on_lost();
   std::_Exit(1);
 }
+
+void WatchWindowSystem(SDL_Window*) { XSetIOErrorHandler(XConnectionLost); }
+#endif
 
 }  // namespace
 
@@ -268,7 +299,6 @@ int DisplayOpen(const uint8_t palette[48]) {
   }
   sdl_up = true;
   wake_event = SDL_RegisterEvents(1);
-  XSetIOErrorHandler(XConnectionLost);
 
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -282,6 +312,7 @@ int DisplayOpen(const uint8_t palette[48]) {
     Fail("cannot open the window");
     return 1;
   }
+  WatchWindowSystem(window);
   SDL_SetWindowMinimumSize(window, kDisplayW, kDisplayH);
   // Characters come as text events, already through the keyboard layout.
   SDL_StartTextInput();

@@ -1,3 +1,5 @@
+#include "platform/serial_posix.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -142,3 +144,5 @@ void SerialClose(int fd, bool drain) {
   ::flock(fd, LOCK_UN);
   ::close(fd);
 }
+
+std::string SerialPortName(int port) { return port == 2 ? "/dev/ttyS1" : "/dev/ttyS0"; }

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -19,8 +20,11 @@ using Events = std::vector<int>;
 
 // A whole frame with its checksum: start, type, length, data, checksum.
 inline Bytes Frame(uint8_t type, const Bytes& data) {
-  Bytes f = {0xAA, type, static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
+  Bytes f(data.size() + 3);
+  f[0] = 0xAA;
+  f[1] = type;
+  f[2] = static_cast<uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), f.begin() + 3);
   uint8_t sum = 0;
   for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
   f.push_back(static_cast<uint8_t>(-sum));

@@ -1,5 +1,3 @@
-#include "platform/link_thread.h"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -16,8 +14,10 @@
 #include <thread>
 
 #include "link/com.h"
+#include "platform/link_thread.h"
 #include "platform/quit.h"
-#include "platform/serial.h"
+#include "platform/quit_posix.h"
+#include "platform/serial_posix.h"
 #include "platform/wake.h"
 
 namespace {
