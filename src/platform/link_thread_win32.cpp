@@ -48,7 +48,7 @@ std::thread linkThread;
 // handle that is being closed. `pipe` instead of a port: the demo's
 // simulated controller in the same process.
 std::mutex devLock;
-HANDLE dev = INVALID_HANDLE_VALUE;
+SerialPort dev;
 LinePipeEnd* pipe = nullptr;
 
 // The read in flight (link thread only). A driver that ends reads with
@@ -86,15 +86,15 @@ void Report(const std::string& what) {
   std::fprintf(stderr, "r94panel: %s: %s\n", devicePath.c_str(), what.c_str());
 }
 
-bool Open() { return dev != INVALID_HANDLE_VALUE || pipe != nullptr; }
+bool Open() { return dev.open() || pipe != nullptr; }
 
 void TryOpen() {
   LinePipeEnd* p = LinePipeOpen(devicePath);
-  HANDLE h = INVALID_HANDLE_VALUE;
+  SerialPort h;
   if (!p) {
     std::string why;
     h = SerialOpen(devicePath, &why);
-    if (h == INVALID_HANDLE_VALUE) {
+    if (!h.open()) {
       Report(why + "; retrying every second");
       return;
     }
@@ -118,22 +118,22 @@ void TryOpen() {
 // Closed at once: a replugged adapter comes back as a new device behind the
 // same name only after the old handle is gone.
 void DeviceGone(const std::string& why) {
-  HANDLE h;
+  SerialPort h;
   LinePipeEnd* p;
   {
     std::lock_guard<std::mutex> hold(devLock);
     h = dev;
     p = pipe;
-    dev = INVALID_HANDLE_VALUE;
+    dev = SerialPort{};
     pipe = nullptr;
   }
-  if (readPending && h != INVALID_HANDLE_VALUE) {
-    CancelIoEx(h, &readOv);
+  if (readPending && h.open()) {
+    CancelIoEx(h.io, &readOv);
     DWORD n = 0;
-    GetOverlappedResult(h, &readOv, &n, TRUE);
+    GetOverlappedResult(h.io, &readOv, &n, TRUE);
   }
   readPending = false;
-  SerialClose(h, false);
+  SerialClose(&h, false);
   LinePipeClose(p);
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
@@ -157,7 +157,7 @@ bool StartRead() {
     readOv = OVERLAPPED{};
     readOv.hEvent = readEvent;
     DWORD n = 0;
-    if (ReadFile(dev, readBuf, sizeof readBuf, &n, &readOv)) {
+    if (ReadFile(dev.io, readBuf, sizeof readBuf, &n, &readOv)) {
       if (n == 0) {
         quietUntilTick = true;
         break;
@@ -178,9 +178,9 @@ bool StartRead() {
 
 // The pending read has ended.
 void ReadDone() {
-  if (dev == INVALID_HANDLE_VALUE) return;
+  if (!dev.open()) return;
   DWORD n = 0;
-  const bool ok = GetOverlappedResult(dev, &readOv, &n, FALSE) != 0;
+  const bool ok = GetOverlappedResult(dev.io, &readOv, &n, FALSE) != 0;
   readPending = false;
   if (!ok) {
     const DWORD err = GetLastError();
@@ -229,12 +229,12 @@ void Tick() {
 
 void LinkMain() {
   for (;;) {
-    if (dev != INVALID_HANDLE_VALUE && !readPending && !quietUntilTick) StartRead();
+    if (dev.open() && !readPending && !quietUntilTick) StartRead();
     // Bytes that are waiting arrived before the tick that is waiting with
     // them was seen: the wait reports the lowest signalled handle first.
     HANDLE wait[3] = {stopEvent, timer, nullptr};
     DWORD count = 2;
-    if (dev != INVALID_HANDLE_VALUE && readPending) {
+    if (dev.open() && readPending) {
       wait[1] = readEvent;
       wait[2] = timer;
       count = 3;
@@ -258,9 +258,9 @@ void LinkMain() {
       PipeReadable();
   }
   if (readPending) {
-    CancelIoEx(dev, &readOv);
+    CancelIoEx(dev.io, &readOv);
     DWORD n = 0;
-    GetOverlappedResult(dev, &readOv, &n, TRUE);
+    GetOverlappedResult(dev.io, &readOv, &n, TRUE);
     readPending = false;
   }
 }
@@ -274,15 +274,15 @@ void DeviceSend(const uint8_t* bytes, size_t n) {
     LinePipeWrite(pipe, bytes, n);
     return;
   }
-  if (dev == INVALID_HANDLE_VALUE) return;
+  if (!dev.open()) return;
   OVERLAPPED ov{};
   ResetEvent(writeEvent);
   ov.hEvent = writeEvent;
   DWORD done = 0;
-  if (WriteFile(dev, bytes, static_cast<DWORD>(n), &done, &ov)) return;
+  if (WriteFile(dev.io, bytes, static_cast<DWORD>(n), &done, &ov)) return;
   if (GetLastError() != ERROR_IO_PENDING) return;  // the link thread sees the port go
-  if (WaitForSingleObject(writeEvent, kSendWaitMs) != WAIT_OBJECT_0) CancelIoEx(dev, &ov);
-  GetOverlappedResult(dev, &ov, &done, TRUE);
+  if (WaitForSingleObject(writeEvent, kSendWaitMs) != WAIT_OBJECT_0) CancelIoEx(dev.io, &ov);
+  GetOverlappedResult(dev.io, &ov, &done, TRUE);
 }
 
 void CloseEvent(HANDLE* h) {
@@ -334,16 +334,16 @@ void CloseCOM() {
     SetEvent(stopEvent);
     linkThread.join();
   }
-  HANDLE h;
+  SerialPort h;
   LinePipeEnd* p;
   {
     std::lock_guard<std::mutex> hold(devLock);
     h = dev;
     p = pipe;
-    dev = INVALID_HANDLE_VALUE;
+    dev = SerialPort{};
     pipe = nullptr;
   }
-  SerialClose(h, true);
+  SerialClose(&h, true);
   LinePipeClose(p);
   CloseEvent(&stopEvent);
   CloseEvent(&readEvent);

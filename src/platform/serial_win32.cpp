@@ -65,27 +65,55 @@ std::string SerialOpenReason(DWORD err) {
   }
 }
 
-HANDLE SerialOpen(const std::string& name, std::string* reason) {
+namespace {
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The claim's name: the device name without its \\.\ prefix, in capitals,
+// so COM7, com7 and \\.\COM7 are one port.
+std::wstring ClaimName(const std::wstring& device) {
+  std::wstring n = device;
+  if (n.rfind(L"\\\\.\\", 0) == 0) n = n.substr(4);
+  for (wchar_t& c : n) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (c == L'\\') c = L'/';  // a backslash would name a namespace
+  }
+  return L"Global\\r94-serial-" + n;
+}
+
+}  // namespace
+
+SerialPort SerialOpen(const std::string& name, std::string* reason) {
+  const std::wstring device = SerialDeviceName(name);
+  SerialPort port;
+  // The claim first, so a port that another r94 program holds is left
+  // exactly as that program set it.
+  port.claim = CreateMutexW(nullptr, FALSE, ClaimName(device).c_str());
+  if (!port.claim || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (port.claim) CloseHandle(port.claim);
+    *reason = "in use by another program";
+    return SerialPort{};
+  }
   // No sharing: the port is ours alone, as long as the handle is open.
-  const HANDLE h = CreateFileW(SerialDeviceName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  const HANDLE h = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     *reason = SerialOpenReason(GetLastError());
-    return INVALID_HANDLE_VALUE;
+    CloseHandle(port.claim);
+    return SerialPort{};
   }
-  auto fail = [&](const char* what) {
-    const DWORD err = GetLastError();
+  auto fail = [&](const std::string& why) {
     CloseHandle(h);
-    *reason = std::string(what) + ErrorText(err);
-    return INVALID_HANDLE_VALUE;
+    CloseHandle(port.claim);
+    *reason = why;
+    return SerialPort{};
   };
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(h, &dcb)) {
-    CloseHandle(h);
-    *reason = "not a serial port";
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!GetCommState(h, &dcb)) return fail("not a serial port");
   dcb.BaudRate = CBR_115200;
   dcb.ByteSize = 8;
   dcb.Parity = EVENPARITY;
@@ -106,7 +134,15 @@ HANDLE SerialOpen(const std::string& name, std::string* reason) {
   dcb.fOutX = FALSE;
   dcb.fInX = FALSE;
   dcb.fTXContinueOnXoff = TRUE;
-  if (!SetCommState(h, &dcb)) return fail("line settings: ");
+  if (!SetCommState(h, &dcb)) {
+    const DWORD err = GetLastError();
+    // Under wine a port is a Linux tty, and the one kind that refuses even
+    // parity is a pseudo-terminal opened again, which has no wire to keep
+    // parity on. Anywhere else a port must take the line as it is.
+    dcb.Parity = NOPARITY;
+    if (err != ERROR_INVALID_PARAMETER || !UnderWine() || !SetCommState(h, &dcb))
+      return fail("line settings: " + ErrorText(err));
+  }
   // Drivers raise DTR on open whatever the DCB said until it was set; a
   // port without modem lines cannot lower them, and needs none.
   EscapeCommFunction(h, CLRDTR);
@@ -117,14 +153,21 @@ HANDLE SerialOpen(const std::string& name, std::string* reason) {
   t.ReadTotalTimeoutConstant = 0;
   t.WriteTotalTimeoutMultiplier = 0;
   t.WriteTotalTimeoutConstant = 0;  // writes are waited for, and cancelled, by the caller
-  if (!SetCommTimeouts(h, &t)) return fail("time-outs: ");
+  if (!SetCommTimeouts(h, &t)) return fail("time-outs: " + ErrorText(GetLastError()));
   SetupComm(h, 4096, 4096);
   PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
-  return h;
+  port.io = h;
+  return port;
 }
 
-void SerialClose(HANDLE h, bool drain) {
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return;
+void SerialClose(SerialPort* port, bool drain) {
+  const HANDLE h = port->io;
+  const HANDLE claim = port->claim;
+  *port = SerialPort{};
+  if (h == INVALID_HANDLE_VALUE) {
+    if (claim) CloseHandle(claim);
+    return;
+  }
   COMSTAT st{};
   DWORD errors = 0;
   bool queued = true;
@@ -141,4 +184,5 @@ void SerialClose(HANDLE h, bool drain) {
   if (queued) PurgeComm(h, PURGE_TXABORT | PURGE_TXCLEAR);
   PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR);
   CloseHandle(h);
+  CloseHandle(claim);  // only now may another program take the port
 }

@@ -15,14 +15,24 @@ std::wstring SerialDeviceName(const std::string& name);
 // The operator's words for a failed CreateFile of a port (GetLastError).
 std::string SerialOpenReason(DWORD err);
 
+// An open port: the overlapped handle, and the claim on its name that keeps
+// every other r94 program off it. Windows itself refuses a second open of a
+// COM port, but not every port driver does (wine's mapping onto a tty lets
+// any number in), so the claim is a named mutex beside the handle.
+struct SerialPort {
+  HANDLE io = INVALID_HANDLE_VALUE;
+  HANDLE claim = nullptr;
+  bool open() const { return io != INVALID_HANDLE_VALUE; }
+};
+
 // Opens and sets up the port: exclusive use, the line, DTR and RTS low, reads
-// that return after a short pause in the bytes, both buffers emptied. The
-// handle is overlapped; INVALID_HANDLE_VALUE with the reason on failure.
-HANDLE SerialOpen(const std::string& name, std::string* reason);
+// that return after a short pause in the bytes, both buffers emptied. A port
+// that is not open() comes with the reason.
+SerialPort SerialOpen(const std::string& name, std::string* reason);
 
 // With `drain` the output already queued gets a brief chance to leave first;
-// without it (a port that went away) it is discarded.
-void SerialClose(HANDLE h, bool drain);
+// without it (a port that went away) it is discarded. Leaves *port closed.
+void SerialClose(SerialPort* port, bool drain);
 
 // The system's message for a Win32 error code, one line.
 std::string ErrorText(DWORD err);

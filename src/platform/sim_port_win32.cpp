@@ -42,7 +42,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 struct SimPort {
   std::string path;
-  HANDLE com = INVALID_HANDLE_VALUE;
+  SerialPort com;
   LinePipeEnd* pipe = nullptr;
   bool peerGone = false;   // in-process line: the terminal closed its end
   uint64_t retryAt = 0;    // port: when to try reopening
@@ -78,17 +78,16 @@ SimPort* NewPort(const std::string& path) {
 
 void CancelRead(SimPort* p) {
   if (!p->readPending) return;
-  CancelIoEx(p->com, &p->readOv);
+  CancelIoEx(p->com.io, &p->readOv);
   DWORD n = 0;
-  GetOverlappedResult(p->com, &p->readOv, &n, TRUE);
+  GetOverlappedResult(p->com.io, &p->readOv, &n, TRUE);
   p->readPending = false;
 }
 
 void CloseLine(SimPort* p, bool drain) {
-  if (p->com == INVALID_HANDLE_VALUE) return;
+  if (!p->com.open()) return;
   CancelRead(p);
-  SerialClose(p->com, drain);
-  p->com = INVALID_HANDLE_VALUE;
+  SerialClose(&p->com, drain);
   p->readLen = p->readPos = 0;
 }
 
@@ -122,7 +121,7 @@ SimIoEvent WaitPort(SimPort* p, DWORD timeout, uint8_t* buf, size_t cap, size_t*
     p->readOv = OVERLAPPED{};
     p->readOv.hEvent = p->readEvent;
     DWORD got = 0;
-    if (ReadFile(p->com, p->readBuf, sizeof p->readBuf, &got, &p->readOv)) {
+    if (ReadFile(p->com.io, p->readBuf, sizeof p->readBuf, &got, &p->readOv)) {
       p->readLen = got;
       if (got > 0) return HandOut(p, buf, cap, n);
       WaitOn(p, nullptr, std::min<DWORD>(timeout, 2));  // a quiet line; no spin
@@ -137,7 +136,7 @@ SimIoEvent WaitPort(SimPort* p, DWORD timeout, uint8_t* buf, size_t cap, size_t*
   if (!WaitOn(p, p->readEvent, timeout)) return gStop ? SimIoEvent::Stop : SimIoEvent::Idle;
   DWORD got = 0;
   p->readPending = false;
-  if (!GetOverlappedResult(p->com, &p->readOv, &got, FALSE)) {
+  if (!GetOverlappedResult(p->com.io, &p->readOv, &got, FALSE)) {
     Lose(p);
     return SimIoEvent::Disconnected;
   }
@@ -186,8 +185,8 @@ SimPort* SimPortOpenLocal(std::string* name, std::string* error) {
 
 SimPort* SimPortOpenDevice(const std::string& path, std::string* error) {
   std::string why;
-  const HANDLE h = SerialOpen(path, &why);
-  if (h == INVALID_HANDLE_VALUE) {
+  const SerialPort h = SerialOpen(path, &why);
+  if (!h.open()) {
     *error = path + ": " + why;
     return nullptr;
   }
@@ -225,7 +224,7 @@ bool SimPortPlug(SimPort* p, std::string* slave, std::string*) {
   p->reported = false;
   std::string why;
   p->com = SerialOpen(p->path, &why);
-  if (p->com == INVALID_HANDLE_VALUE) p->retryAt = SimPortNowMs() + kReopenMs;
+  if (!p->com.open()) p->retryAt = SimPortNowMs() + kReopenMs;
   return true;
 }
 
@@ -239,13 +238,13 @@ SimIoEvent SimPortWait(SimPort* p, uint32_t timeout_ms, uint8_t* buf, size_t cap
     WaitOn(p, nullptr, timeout_ms);
     return gStop ? SimIoEvent::Stop : SimIoEvent::Idle;
   }
-  if (p->com == INVALID_HANDLE_VALUE) {
+  if (!p->com.open()) {
     WaitOn(p, nullptr, timeout_ms);
     if (gStop) return SimIoEvent::Stop;
     if (SimPortNowMs() < p->retryAt) return SimIoEvent::Idle;
     std::string why;
     p->com = SerialOpen(p->path, &why);
-    if (p->com == INVALID_HANDLE_VALUE) {
+    if (!p->com.open()) {
       p->retryAt = SimPortNowMs() + kReopenMs;
       return SimIoEvent::Idle;
     }
@@ -262,12 +261,12 @@ void SimPortWrite(SimPort* p, const uint8_t* data, size_t n) {
     if (!p->peerGone) LinePipeWrite(p->pipe, data, n);
     return;
   }
-  if (p->com == INVALID_HANDLE_VALUE) return;
+  if (!p->com.open()) return;
   OVERLAPPED ov{};
   ResetEvent(p->writeEvent);
   ov.hEvent = p->writeEvent;
   DWORD done = 0;
-  if (WriteFile(p->com, data, static_cast<DWORD>(n), &done, &ov)) {
+  if (WriteFile(p->com.io, data, static_cast<DWORD>(n), &done, &ov)) {
     p->full = false;
     return;
   }
@@ -278,7 +277,7 @@ void SimPortWrite(SimPort* p, const uint8_t* data, size_t n) {
   // Nobody reads: the next frames bring the news.
   const bool sent =
       WaitForSingleObject(p->writeEvent, p->full ? 0 : kWriteBudgetMs) == WAIT_OBJECT_0;
-  if (!sent) CancelIoEx(p->com, &ov);
-  GetOverlappedResult(p->com, &ov, &done, TRUE);
+  if (!sent) CancelIoEx(p->com.io, &ov);
+  GetOverlappedResult(p->com.io, &ov, &done, TRUE);
   p->full = !sent;
 }

@@ -1,0 +1,142 @@
+// The Windows build under wine, against the native r94sim: the pty r94sim
+// makes is the COM port of the wine prefix (dosdevices/comN points at
+// r94sim's --link name, which follows the pty through an unplug), so the
+// Windows link thread, port set-up, reconnect and console interrupt run on
+// real bytes. Each case has a COM number of its own: the cases run at once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::Bytes;
+using e2e::Child;
+using e2e::Seconds;
+using e2e::TempDir;
+
+constexpr const char* kSettings = "R94CLCD.CFG";
+constexpr const char* kLink = "ttyR94";
+constexpr int kStartS = 30;     // a program up under wine, on a loaded machine
+constexpr int kScenarioS = 90;  // a whole scenario, its own deadlines included
+
+const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all",
+                                           "WINEDLLOVERRIDES=mscoree,mshtml="};
+
+// dosdevices/comN as a link to `target` for as long as the object lives.
+class ComPort {
+ public:
+  ComPort(int n, const std::string& target)
+      : path_(std::string(R94_WINEPREFIX) + "/dosdevices/com" + std::to_string(n)) {
+    ::unlink(path_.c_str());
+    ok_ = ::symlink(target.c_str(), path_.c_str()) == 0;
+  }
+  ~ComPort() { ::unlink(path_.c_str()); }
+  ComPort(const ComPort&) = delete;
+  ComPort& operator=(const ComPort&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+bool StartTerminal(Child* c, const TempDir& dir, const std::string& device) {
+  return c->Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--device", device}, dir.path(),
+                  kWineEnv);
+}
+
+// r94sim on a new pty with its link in `dir`; false if it printed no path.
+bool StartSim(Child* sim, const TempDir& dir, const std::vector<std::string>& more) {
+  std::vector<std::string> args = {"--pty", "--link", dir.File(kLink)};
+  args.insert(args.end(), more.begin(), more.end());
+  return sim->Start(R94SIM_BIN, args, dir.path()) && sim->WaitStdout("\n", Seconds(kStartS));
+}
+
+// A console interrupt (wine turns SIGINT into Ctrl+C), then a clean exit.
+void InterruptCleanly(Child& c) {
+  ASSERT_TRUE(c.Signal(SIGINT));
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << "no exit after Ctrl+C\n" << c.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
+}
+
+struct WineCase {
+  const char* name;
+  const char* file;    // under e2e/scenarios/
+  int com;             // the prefix's COM number
+  const char* device;  // what the terminal is told
+  uint8_t prep;        // the switch position in the settings file
+  int reconnects;      // "link up" lines the terminal's stderr must show
+};
+
+void PrintTo(const WineCase& c, std::ostream* os) { *os << c.name; }
+
+class WineTerminal : public ::testing::TestWithParam<WineCase> {};
+
+TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
+  const WineCase& tc = GetParam();
+  TempDir dir;
+  // Bytes past the first are dropped by the orderly end's rewrite, so the
+  // file after Ctrl+C shows that the shutdown saved it.
+  ASSERT_TRUE(dir.Write(kSettings, {tc.prep, 0x55, 0x55}));
+  Child sim;
+  ASSERT_TRUE(StartSim(&sim, dir, {"--scenario", std::string(R94_E2E_SCENARIOS) + "/" + tc.file}))
+      << sim.err();
+  ComPort port(tc.com, dir.File(kLink));
+  ASSERT_TRUE(port.ok());
+
+  Child term;
+  ASSERT_TRUE(StartTerminal(&term, dir, tc.device));
+  int status = 0;
+  ASSERT_TRUE(sim.WaitExit(Seconds(kScenarioS), &status)) << "scenario still running\n"
+                                                          << sim.err() << "r94panel.exe:\n"
+                                                          << term.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim:\n"
+                                          << sim.err() << "r94panel.exe:\n"
+                                          << term.err();
+  if (tc.reconnects > 0) {
+    EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kStartS))) << term.err();
+    EXPECT_EQ(Child::Count(term.err(), "link up"), tc.reconnects) << term.err();
+  }
+  InterruptCleanly(term);
+  Bytes saved;
+  ASSERT_TRUE(dir.Read(kSettings, &saved));
+  EXPECT_EQ(saved, Bytes{tc.prep});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, WineTerminal,
+    ::testing::Values(WineCase{"StartupReleasesAndPeriodicState", "startup.scn", 3, "COM3", 3, 0},
+                      WineCase{"GarbageAndBadFrames", "garbage.scn", 4, "com4", 0, 0},
+                      // COM10 and above exist only in the device namespace.
+                      WineCase{"UnplugAndReplug", "reconnect.scn", 11, "\\\\.\\COM11", 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second terminal on a port the first one holds says so, leaves the
+// first one's link alone, and takes the port once the first has gone.
+TEST(WinePort, SecondTerminalIsToldThePortIsInUseAndTakesItLater) {
+  TempDir dir, dir2;
+  ComPort port(6, dir.File(kLink));
+  ASSERT_TRUE(port.ok());
+  // The first terminal waits for a port that is not there yet, and says
+  // when it has it.
+  Child first, second, sim;
+  ASSERT_TRUE(StartTerminal(&first, dir, "COM6"));
+  ASSERT_TRUE(first.WaitStderr("not found; retrying every second", Seconds(kStartS)))
+      << first.err();
+  ASSERT_TRUE(StartSim(&sim, dir, {})) << sim.err();
+  ASSERT_TRUE(first.WaitStderr("link up", Seconds(kStartS))) << first.err();
+
+  ASSERT_TRUE(StartTerminal(&second, dir2, "\\\\.\\com6"));
+  ASSERT_TRUE(second.WaitStderr("in use by another program", Seconds(kStartS))) << second.err();
+  InterruptCleanly(first);
+  EXPECT_EQ(Child::Count(first.err(), "link lost"), 0) << first.err();
+  ASSERT_TRUE(second.WaitStderr("link up", Seconds(kStartS))) << second.err();
+  InterruptCleanly(second);
+}
+
+}  // namespace
