@@ -23,6 +23,8 @@ packages=(
   libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
   libx11-dev                          # the end-to-end tests read the window back
+  libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
+  mosquitto mosquitto-clients chromium openssl           # its end-to-end tests: broker, browser, certificates
 )
 fi
 

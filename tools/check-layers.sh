@@ -8,8 +8,10 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
-# Lowest first. link and graphics share the bottom and stay apart.
-declare -A rank=([link]=0 [graphics]=0 [ui]=1 [messages]=2 [screens]=3 [platform]=4 [sim]=5 [app]=6)
+# Lowest first. link and graphics share the bottom and stay apart, and so do
+# sim and fleet (network publishing).
+declare -A rank=([link]=0 [graphics]=0 [ui]=1 [messages]=2 [screens]=3 [platform]=4 [sim]=5 [fleet]=5
+  [app]=6)
 # System headers that only the platform layer may include.
 device='^(SDL.*|X11/.*|termios\.h|poll\.h|unistd\.h|fcntl\.h|signal\.h|pty\.h|time\.h|sys/.*|chrono)$'
 
@@ -46,7 +48,7 @@ while IFS= read -r file; do
   done < <(grep -n '^#include' "$file" || true)
 done < <(find src -name '*.cpp' -o -name '*.h' | sort)
 
-echo "layers: link, graphics < ui < messages < screens < platform < sim < app"
+echo "layers: link, graphics < ui < messages < screens < platform < sim, fleet < app"
 for edge in "${!seen[@]}"; do echo "  $edge: ${seen[$edge]}"; done | sort
 echo "$files files, $edges includes across layers, $breaks breaking the rule"
 ((breaks == 0))

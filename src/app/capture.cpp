@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graphics/draw.h"
 #include "graphics/panel.h"
+#include "graphics/vram.h"
 #include "link/records.h"
 #include "platform/files.h"
 
@@ -33,9 +33,20 @@ struct Header {
 };
 constexpr Header BMPhdr;
 
-constexpr int kLeft = 12, kBottom = 363, kRows = 248, kRowBytes = 164;
+constexpr int kLeft = 12, kTop = 116, kRowBytes = kCaptureW / 2;
 
 }  // namespace
+
+// Row by row from the visible screen, as GetPixel reads it: the area lies
+// well inside the screen, so no offset wraps.
+void CaptureIndices(uint8_t* out) {
+  static_assert((kTop + kCaptureH - 1) * kScreenW + kLeft + kCaptureW <= kScreenW * kScreenH);
+  const uint8_t* screen = ScreenPixels();
+  for (int r = 0; r < kCaptureH; ++r) {
+    const uint8_t* row = screen + (kTop + r) * kScreenW + kLeft;
+    for (int x = 0; x < kCaptureW; ++x) *out++ = row[x] & 0x0F;
+  }
+}
 
 void BuildBMP(uint8_t* out) {
   std::memcpy(out, BMPhdr.b, sizeof BMPhdr.b);
@@ -46,12 +57,13 @@ void BuildBMP(uint8_t* out) {
     *p++ = static_cast<uint8_t>(PALETTE[3 * i] << 2);
     *p++ = 0;
   }
-  for (int r = 0; r < kRows; ++r) {
-    const unsigned y = static_cast<unsigned>(kBottom - r);
-    for (int j = 0; j < kRowBytes; ++j) {
-      const unsigned x = static_cast<unsigned>(kLeft + 2 * j);
-      *p++ = static_cast<uint8_t>((GetPixel(x, y) & 0x0F) << 4 | (GetPixel(x + 1, y) & 0x0F));
-    }
+  // Rows bottom-up, two pixels a byte, the left one in the high half.
+  static uint8_t area[kCaptureW * kCaptureH];
+  CaptureIndices(area);
+  for (int r = kCaptureH - 1; r >= 0; --r) {
+    const uint8_t* row = area + r * kCaptureW;
+    for (int j = 0; j < kRowBytes; ++j)
+      *p++ = static_cast<uint8_t>(row[2 * j] << 4 | row[2 * j + 1]);
   }
 }
 
@@ -61,4 +73,12 @@ void SaveBMP() {
   std::snprintf(name, sizeof name, "SCR_%02X.BMP", DATA3.REZIM);
   BuildBMP(image);
   WriteFileAtomic(name, image, sizeof image);
+}
+
+void RemoveBmpLeftovers() {
+  for (int mode = 0; mode <= 0xFF; ++mode) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SCR_%02X.BMP", mode);
+    RemoveLeftoverOf(name);
+  }
 }

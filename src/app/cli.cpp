@@ -30,6 +30,31 @@ bool Matches(const char* arg, const char* name) {
   return std::strncmp(arg, name, n) == 0 && (arg[n] == 0 || arg[n] == '=');
 }
 
+// Network publishing: each takes one value, kept as given and checked by
+// FleetConfigure. The same names serve as configuration keys.
+struct FleetOption {
+  const char* name;
+  std::string FleetOptions::*field;
+};
+constexpr FleetOption kFleetOptions[] = {
+    {"--mqtt", &FleetOptions::mqtt},
+    {"--mqtt-user", &FleetOptions::mqtt_user},
+    {"--mqtt-password-file", &FleetOptions::mqtt_password_file},
+    {"--mqtt-ca", &FleetOptions::mqtt_ca},
+    {"--mqtt-cert", &FleetOptions::mqtt_cert},
+    {"--mqtt-key", &FleetOptions::mqtt_key},
+    {"--mqtt-prefix", &FleetOptions::mqtt_prefix},
+    {"--mqtt-client-id", &FleetOptions::mqtt_client_id},
+    {"--http", &FleetOptions::http},
+    {"--http-token-file", &FleetOptions::http_token_file},
+};
+
+const FleetOption* FindFleetOption(const char* arg) {
+  for (const FleetOption& f : kFleetOptions)
+    if (Matches(arg, f.name)) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string* error) {
@@ -67,6 +92,22 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
         return CliResult::BadOption;
       }
       o->scale = static_cast<int>(n);
+    } else if (Matches(a, "--renderer")) {
+      if (!TakeValue(argc, argv, &i, "--renderer", &v, error)) return CliResult::BadOption;
+      if (!ParseRenderer(v, &o->renderer)) {
+        *error = "--renderer takes surface or accelerated";
+        return CliResult::BadOption;
+      }
+    } else if (const FleetOption* f = FindFleetOption(a)) {
+      if (!TakeValue(argc, argv, &i, f->name, &v, error)) return CliResult::BadOption;
+      if (v.empty()) {
+        *error = std::string(f->name) + " needs a value";
+        return CliResult::BadOption;
+      }
+      o->fleet.*(f->field) = v;
+    } else if (Matches(a, "--mqtt-password")) {
+      *error = "no password on the command line (every user can read it): --mqtt-password-file";
+      return CliResult::BadOption;
     } else {
       *error = std::string("unknown option ") + a;
       return CliResult::BadOption;
@@ -93,6 +134,17 @@ std::string DevicePath(const CliOptions& o) {
   return SerialPortName(o.port == 2 ? 2 : 1);
 }
 
+bool ParseRenderer(const std::string& name, Renderer* out) {
+  if (name == "surface") {
+    *out = Renderer::Surface;
+  } else if (name == "accelerated") {
+    *out = Renderer::Accelerated;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 const char* CliUsage() {
 #ifdef _WIN32
 #define R94_PORTS "serial port 1 (COM1, default) or 2 (COM2)"
@@ -111,8 +163,24 @@ const char* CliUsage() {
          "  --headless       run without a window\n"
          "  --scale N        show the screen N times enlarged\n"
          "  --fullscreen     start in full screen (Alt+Enter toggles)\n"
+         "  --renderer R     surface: the CPU sends only what changed to the window,\n"
+         "                   no GPU needed (the default); accelerated: SDL's renderer\n"
+         "                   (OpenGL where there is one). R94PANEL_RENDERER=R does\n"
+         "                   the same when this option is not given\n"
          "  --demo           run against the built-in simulated controller\n"
          "  --tour           with --demo: step through every screen by itself\n"
+         "\n"
+         "Network publishing (docs/fleet.md); secrets only from files:\n"
+         "  --mqtt URL                 publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
+         "  --mqtt-user NAME           user name at the broker\n"
+         "  --mqtt-password-file FILE  the password, read from FILE\n"
+         "  --mqtt-ca FILE             CA certificate(s) for mqtts (default: the system's)\n"
+         "  --mqtt-cert FILE           client certificate for mqtts, with --mqtt-key FILE\n"
+         "  --mqtt-prefix TOPIC        topic prefix (default r94/<hostname>)\n"
+         "  --mqtt-client-id ID        client id (default r94panel-<hostname>)\n"
+         "  --http [ADDR:]PORT         read-only view in a browser (default 127.0.0.1)\n"
+         "  --http-token-file FILE     token the view asks for (needed off 127.0.0.1/::1)\n"
+         "\n"
          "  --help           this text\n"
          "  --version        the program's version\n";
 }

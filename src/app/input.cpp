@@ -16,27 +16,38 @@ uint8_t ModsOf(uint8_t m) {
   return mods;
 }
 
-bool ChangesHeldKeys(const InputEvent& e) {
+// The held keys (bit k for F(k+1)) that the event would change.
+unsigned HeldKeysChangedBy(const InputEvent& e) {
   switch (e.kind) {
     case InputKind::KeyDown:
     case InputKind::KeyUp: {
       const int16_t* held = HeldFlag(e.key);
-      return held && *held != (e.kind == InputKind::KeyDown ? 1 : 0);
+      if (!held || *held == (e.kind == InputKind::KeyDown ? 1 : 0)) return 0;
+      return held == &Fn1 ? 1u : held == &Fn2 ? 2u : held == &Fn3 ? 4u : 8u;
     }
     case InputKind::Quit:
-    case InputKind::FocusLost: return (Fn1 | Fn2 | Fn3 | Fn4) != 0;
+    case InputKind::FocusLost:
+      return (Fn1 ? 1u : 0u) | (Fn2 ? 2u : 0u) | (Fn3 ? 4u : 0u) | (Fn4 ? 8u : 0u);
     case InputKind::Text:
-    case InputKind::Wheel: return false;
+    case InputKind::Wheel: return 0;
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
 
 int ApplyInput(const InputEvent* ev, int n, bool* closed) {
+  // Changes of different keys in one batch are made together, as keys that
+  // changed within one pass, and the transmitter reports them in its own
+  // order. A second change of a key waits, with everything behind it, until
+  // the whole batch is reported.
+  const bool reporting = SendPending();
+  unsigned changed = 0;
   for (int i = 0; i < n; ++i) {
     const InputEvent& e = ev[i];
-    if (SendPending() && ChangesHeldKeys(e)) return i;
+    const unsigned keys = HeldKeysChangedBy(e);
+    if (keys && (reporting || (keys & changed))) return i;
+    changed |= keys;
     switch (e.kind) {
       case InputKind::Quit:
         ReleaseHeldKeys();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/capture.h"
@@ -15,6 +16,7 @@
 #include "app/input.h"
 #include "app/keys.h"
 #include "app/settings.h"
+#include "fleet/fleet.h"
 #include "graphics/panel.h"
 #include "graphics/screen_out.h"
 #include "link/com.h"
@@ -75,15 +77,21 @@ void SendReleases() {
   for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
 }
 
+// From the first pass on; before it nothing has been set up that needs an
+// orderly end, and the settings file is not written.
+bool running = false;
+
 // The window system went away under the program (the X server ended): it
 // cannot draw any more, but the controller still learns that no key is
 // held, the link closes in order and the switch position is kept.
 void EndWithoutDisplay() {
+  if (!running) return;
   SendReleases();
   CloseKbd();
   CloseCOM();
   DemoStop();
   SaveCfg();
+  FleetStop();
 }
 
 //-----------------------------------------------------------------------------
@@ -139,15 +147,31 @@ int RunTerminal(int argc, char** argv) {
       return 0;
     case CliResult::Run: break;
   }
+  if (!FleetConfigure(opt.fleet, &error)) {
+    std::fprintf(stderr, "r94panel: %s\n", error.c_str());
+    return 2;
+  }
+
+  if (opt.renderer == Renderer::Auto) {
+    const char* chosen = std::getenv(kRendererVariable);
+    if (chosen && *chosen && !ParseRenderer(chosen, &opt.renderer)) {
+      std::fprintf(stderr, "r94panel: %s takes surface or accelerated\n%s", kRendererVariable,
+                   CliUsage());
+      return 2;
+    }
+  }
 
   // Before any thread exists (the window layer's or the link's), so that
-  // every thread inherits the blocked SIGINT and SIGTERM.
+  // every thread inherits the blocked quit signals.
   BlockQuitSignals();
   LoadCfg();
+  RemoveCfgLeftover();
+  RemoveBmpLeftovers();
   std::string device = DevicePath(opt);
   const bool demo = opt.demo || opt.tour;
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
+  DisplayConfigurePresent(opt.renderer, true);
   DisplayOnLost(EndWithoutDisplay);
   ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
   if (InitGraph() != 0) {
@@ -170,14 +194,19 @@ int RunTerminal(int argc, char** argv) {
   }
   InitKbd();
   InitScr();
+  static_assert(kCaptureW == kFleetPictureW && kCaptureH == kFleetPictureH);
+  FleetStart(CaptureIndices);
 
+  running = true;
   for (;;) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
     RecvSts(LEN);
     Screen();
-    // The window's close button, SIGINT and SIGTERM end the program
-    // exactly as Esc does.
+    FleetPass(Fn1, Fn2, Fn3, Fn4, Prep);
+    // The window's close button and the quit signals end the program
+    // exactly as Esc does; so does a window destroyed under it, with
+    // status 1.
     if (!TakeWindowInput()) break;
     if (KeyWaiting() && !HandleKey()) break;
     if (QuitRequested()) break;
@@ -192,5 +221,7 @@ int RunTerminal(int argc, char** argv) {
   DemoStop();
   CloseGraph();
   SaveCfg();
-  return 0;
+  // Last: saying goodbye to a broker may wait for a slow name lookup.
+  FleetStop();
+  return DisplayLost() ? 1 : 0;
 }

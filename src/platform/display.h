@@ -4,21 +4,37 @@
 // over as plain events. Headless there is no window and every call is a
 // no-op, so the core runs the same with or without one.
 //
-// Main thread only, except DisplayWake. Plain header: no SDL types.
+// Main thread only, except DisplayWake. Plain header: no SDL types. The
+// device-free parts (geometry, change detector, conversion) are in
+// platform/present.h.
 #pragma once
 #include <cstdint>
 
-#include "graphics/geometry.h"
 #include "platform/key.h"
-
-constexpr int kDisplayW = kScreenW;
-constexpr int kDisplayH = kScreenH;
+#include "platform/present.h"
 
 // Before DisplayOpen. Until it is called the display is headless, so code
 // that draws without the terminal (tests, tools) never opens a window.
 // scale 0 picks the largest whole number that fits the desktop; `device`
 // names the serial device in the title.
 void DisplayConfigure(bool headless, int scale, bool fullscreen, const char* device);
+
+// How the picture reaches the window.
+//   Auto         the window's own surface: the changed pixels are converted
+//                and scaled on the CPU and only they are sent; no GPU, no
+//                GL library. If the window system has no such surface, the
+//                accelerated renderer.
+//   Surface      the window's surface or nothing (the window cannot open)
+//   Accelerated  SDL's default renderer (OpenGL where there is one), which
+//                scales a texture of the screen
+enum class Renderer : uint8_t { Auto, Surface, Accelerated };
+// Before DisplayOpen. `paced`: presents at most once a display refresh (a
+// picture that comes sooner is shown one refresh after the last present);
+// off only for measuring a present.
+void DisplayConfigurePresent(Renderer renderer, bool paced);
+// The path in use while a window is open: "surface" or "accelerated
+// (DRIVER)"; "" without a window.
+const char* DisplayPathName();
 
 // Opens the window with the palette (16 x red, green, blue, 0..63).
 // 0 when it is up (or headless), 1 when it cannot be made; DisplayError says
@@ -33,10 +49,19 @@ const char* DisplayError();
 // ends with status 1. Main thread; set before DisplayOpen.
 void DisplayOnLost(void (*ended)());
 
-// Shows the screen (kDisplayW x kDisplayH indices, row by row). Cheap when
-// nothing changed since the last call: the picture is compared first and
-// only a changed one is converted and sent. Also keeps the window alive
-// (moves, resizes, exposes, Alt+Enter for full screen).
+// True once the window was destroyed under the program (by another X client,
+// say) while the X server stays: a line on stderr says so, the input ends
+// with a Quit, so the main loop releases the keys and ends in order, and the
+// program then ends with status 1.
+bool DisplayLost();
+
+// Shows the screen (kDisplayW x kDisplayH indices, row by row). Only what
+// changed since the last present is converted and sent; an unchanged
+// picture sends nothing. Within one display refresh of the last present the
+// picture is kept and shown when that refresh has passed, by the next
+// present or by DisplayWaitEvents, which then ends its wait in time: the
+// last picture is always shown. Also keeps the window alive (moves,
+// resizes, exposes, Alt+Enter for full screen).
 void DisplayPresent(const uint8_t* screen);
 
 // Input from the window, free of SDL. The key queue and the held keys are
@@ -77,27 +102,10 @@ bool DisplayHasWindow();
 
 // Main thread, with a window: waits until a window event arrives,
 // DisplayWake is called or `timeout_ms` passes (negative: no limit), and
-// handles the window's own events. A wake-up that came before the wait is
-// kept, and input not yet taken counts as an event: the wait returns at once.
-// Without a window it returns at once.
+// handles the window's own events; a picture kept back by DisplayPresent
+// shortens the wait and is shown at its time. A wake-up that came before the
+// wait is kept, and input not yet taken counts as an event: the wait returns
+// at once. Without a window it returns at once.
 void DisplayWaitEvents(int timeout_ms);
 // Any thread: makes a pending or the next DisplayWaitEvents return.
 void DisplayWake();
-
-// ---- The device-free parts, shared with the benchmark and the tests ----
-
-// 0xFFRRGGBB for each colour index; 6-bit values times 255/63, rounded.
-void PaletteToRgb(const uint8_t palette[48], uint32_t rgb[16]);
-// The screen's indices into `out` as RGB; `pitch` is out's row length in
-// pixels.
-void ConvertScreen(const uint8_t* screen, const uint32_t rgb[16], uint32_t* out, int pitch);
-
-struct ScreenRect {
-  int x, y, w, h;
-};
-// Where the screen goes in an output of out_w x out_h: the largest whole
-// scale that fits (at least 1), centred.
-ScreenRect FitScreen(int out_w, int out_h);
-// The window's first scale: the requested one, or for 0 the largest whole
-// number that leaves room for the window's decorations on the desktop.
-int InitialScale(int requested, int usable_w, int usable_h);

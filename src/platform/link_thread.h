@@ -1,6 +1,6 @@
 // The controller link's device side: InitCOM opens the serial device and
 // starts the link thread, which feeds every received byte to the receiver,
-// runs the tick steps 18.2 times a second, takes SIGINT/SIGTERM, and keeps
+// runs the tick steps 18.2 times a second, takes the quit signals, and keeps
 // reopening the device while it is missing or after it went away. It also
 // installs the hook through which the transmitter's messages reach the
 // device. CloseCOM stops all of it and closes the device.

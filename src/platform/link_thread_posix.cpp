@@ -33,7 +33,6 @@ std::string devicePath;
 int timerFd = -1;
 int stopFd = -1;
 int signalFd = -1;
-std::thread linkThread;
 
 // The device descriptor. Only the link thread changes it, always under
 // fdLock; the sending main thread uses it under fdLock, so a message never
@@ -45,6 +44,32 @@ int devFd = -1;
 // thread starts). Empty while the link is up.
 std::string lastReport;
 uint64_t ticksSinceTry = 0;
+
+void LinkMain();
+
+// The thread, stopped and joined by CloseCOM. Should the process end
+// another way while it runs (exit() from a library), it is stopped here:
+// a thread object still joinable when it is destroyed aborts the process.
+// Defined after everything the thread uses, so it is destroyed first.
+class LinkThread {
+ public:
+  ~LinkThread() { Stop(); }
+  void Start() { thread_ = std::thread(LinkMain); }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();  // the process ends from the thread itself
+      return;
+    }
+    const uint64_t one = 1;
+    (void)!::write(stopFd, &one, sizeof one);
+    thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+LinkThread linkThread;
 
 void Report(const std::string& what) {
   if (what == lastReport) return;
@@ -208,17 +233,13 @@ int InitCOM(const char* device_path) {
   // reach a device that is there.
   TryOpen();
   ComSend = DeviceSend;
-  linkThread = std::thread(LinkMain);
+  linkThread.Start();
   return 0;
 }
 
 void CloseCOM() {
   ComSend = nullptr;
-  if (linkThread.joinable()) {
-    const uint64_t one = 1;
-    (void)!::write(stopFd, &one, sizeof one);
-    linkThread.join();
-  }
+  linkThread.Stop();
   int fd;
   {
     std::lock_guard<std::mutex> hold(fdLock);

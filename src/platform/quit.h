@@ -1,10 +1,10 @@
-// Ending the program from outside the key queue: SIGINT and SIGTERM (on
-// Windows Ctrl+C, Ctrl+Break, closing the console, logging off and shutting
-// down) ask the main loop to leave as Esc does (closing the window does the
-// same through the window's input), so the full shutdown runs and the switch
-// position is saved.
+// Ending the program from outside the key queue: SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT (on Windows Ctrl+C, Ctrl+Break, closing the console, logging off
+// and shutting down) ask the main loop to leave as Esc does (closing the
+// window does the same through the window's input), so the held keys are
+// released, the full shutdown runs and the switch position is saved.
 //
-// On POSIX systems the two signals are blocked in every thread
+// On POSIX systems the quit signals are blocked in every thread
 // (BlockQuitSignals runs before any thread starts) and taken synchronously by
 // the link thread (platform/quit_posix.h): no handler runs at an arbitrary
 // point of the program, and a signal that comes before the link thread runs

@@ -13,11 +13,17 @@ namespace {
 
 std::atomic<bool> quit{false};
 
+// SIGHUP comes when the terminal or the ssh session the program was started
+// from goes away. SIGQUIT (Ctrl+\ there) would otherwise end it with a core
+// dump and no shutdown, leaving a held key held at the controller; a core of
+// a hung program is still to be had with SIGABRT or gcore.
 sigset_t QuitSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGQUIT);
   return set;
 }
 

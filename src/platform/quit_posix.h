@@ -2,7 +2,7 @@
 // polls. Private to the POSIX platform files.
 #pragma once
 
-// A non-blocking descriptor that becomes readable when SIGINT or SIGTERM is
+// A non-blocking descriptor that becomes readable when a quit signal is
 // pending (-1 if it cannot be made), and the call that takes the pending
 // signals and requests the quit.
 int OpenQuitSignalFd();

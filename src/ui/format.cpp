@@ -116,6 +116,8 @@ void GroupStep(char* out, const uint8_t* v) {
   b2s(out + 1, v, 0);
 }
 
+}  // namespace
+
 const char* ProgramType(uint8_t v) {
   switch (v) {
     case 4: return "P";
@@ -128,8 +130,6 @@ const char* ProgramType(uint8_t v) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 void prm2s(const prm* tbl, uint8_t n) {
   for (uint8_t i = 0; i < n; ++i) {

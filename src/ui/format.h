@@ -63,6 +63,8 @@ void strcat_(char* dst, const char* src);
 //   13..   nothing
 // A record whose row is kPrmRows or more has no value text and is skipped.
 void prm2s(const prm* tbl, uint8_t n);
+// The name of program type code v (format 10), null for a code without one.
+const char* ProgramType(uint8_t v);
 
 // The list row that parameter number `index` selects in a descriptor table
 // of `count` records; kNoRow for a number at or past the table's end, so a

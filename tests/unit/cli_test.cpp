@@ -66,6 +66,36 @@ TEST(Cli, PortArgumentAndOptions) {
   }
 }
 
+TEST(Cli, RendererIsChosenByName) {
+  struct Case {
+    std::vector<const char*> args;
+    CliResult result;
+    Renderer renderer;  // when Run
+  } cases[] = {
+      {{}, CliResult::Run, Renderer::Auto},
+      {{"--renderer", "surface"}, CliResult::Run, Renderer::Surface},
+      {{"--renderer=accelerated"}, CliResult::Run, Renderer::Accelerated},
+      {{"--renderer", "surface", "--renderer", "accelerated"},
+       CliResult::Run,
+       Renderer::Accelerated},
+      {{"--renderer", "opengl"}, CliResult::BadOption, Renderer::Auto},
+      {{"--renderer", "Surface"}, CliResult::BadOption, Renderer::Auto},
+      {{"--renderer="}, CliResult::BadOption, Renderer::Auto},
+      {{"--renderer"}, CliResult::BadOption, Renderer::Auto},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Show(c.args));
+    std::vector<const char*> argv = {"r94panel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), c.result);
+    if (c.result == CliResult::Run) {
+      EXPECT_EQ(o.renderer, c.renderer);
+    }
+  }
+}
+
 TEST(Cli, DevicePathFollowsPortUnlessNamed) {
 #ifdef _WIN32
   const char *port1 = "COM1", *port2 = "COM2", *named = "COM7";

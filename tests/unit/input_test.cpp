@@ -179,43 +179,76 @@ TEST_F(InputTest, FunctionKeysWithAnyModifierOnlySetTheirHeldFlags) {
     }
 }
 
-// Every change of a held key is reported, in order, even when the press and
-// the release come in the same batch of window events.
+// Every change of a held key is reported, even when the press and the
+// release come in the same batch of window events. Each batch comes once the
+// one before it is reported (one key action after another); the changes of
+// different keys in one batch go out in the transmitter's order, F1 to F4,
+// as keys that changed within one pass.
 TEST_F(InputTest, EveryHeldKeyChangeIsReportedInOrder) {
+  using Batches = std::vector<std::vector<InputEvent>>;
   const struct {
     const char* name;
-    std::vector<InputEvent> ev;
+    Batches batches;
     std::string messages;
+    uint8_t overlay;  // LCDOn at the end
   } cases[] = {
-      {"a tap", {Down(Key::F1), Up(Key::F1)}, "6C00 4C00 "},
+      {"a tap", {{Down(Key::F1), Up(Key::F1)}}, "6C00 4C00 ", 0},
       {"auto-repeat sends nothing more",
-       {Down(Key::F2), Down(Key::F2, 0, true), Down(Key::F2, 0, true), Up(Key::F2)},
-       "6C03 4C03 "},
+       {{Down(Key::F2), Down(Key::F2, 0, true), Down(Key::F2, 0, true), Up(Key::F2)}},
+       "6C03 4C03 ",
+       0},
       {"two keys released in press order",
-       {Down(Key::F1), Down(Key::F2), Up(Key::F1), Up(Key::F2)},
-       "6C00 6C03 4C00 4C03 "},
+       {{Down(Key::F1), Down(Key::F2), Up(Key::F1), Up(Key::F2)}},
+       "6C00 6C03 4C00 4C03 ",
+       0},
       {"two keys released in the other order",
-       {Down(Key::F1), Down(Key::F2), Up(Key::F2), Up(Key::F1)},
-       "6C00 6C03 4C03 4C00 "},
-      {"a release without its press", {Up(Key::F3)}, ""},
+       {{Down(Key::F1), Down(Key::F2)}, {Up(Key::F2)}, {Up(Key::F1)}},
+       "6C00 6C03 4C03 4C00 ",
+       0},
+      {"two keys released in the other order in one batch: F1 first",
+       {{Down(Key::F1), Down(Key::F2), Up(Key::F2), Up(Key::F1)}},
+       "6C00 6C03 4C00 4C03 ",
+       0},
+      {"F2 and F1 pressed in one batch: F1 first",
+       {{Down(Key::F2), Down(Key::F1)}, {Up(Key::F2)}, {Up(Key::F1)}},
+       "6C00 6C03 4C03 4C00 ",
+       0},
+      {"a press behind a tap goes out before the tap's release",
+       {{Down(Key::F1), Down(Key::F2), Up(Key::F1)}, {Up(Key::F2)}},
+       "6C00 6C03 4C00 4C03 ",
+       0},
+      {"a release without its press", {{Up(Key::F3)}}, "", 0},
       {"focus lost releases every held key",
-       {Down(Key::F2), Down(Key::F3), FocusLost(), Up(Key::F2)},
-       "6C03 6C02 4C03 4C02 "},
+       {{Down(Key::F2), Down(Key::F3), FocusLost(), Up(Key::F2)}},
+       "6C03 6C02 4C03 4C02 ",
+       0},
       {"F4 under F3 is the local toggle",
-       {Down(Key::F3), Down(Key::F4), Up(Key::F4), Up(Key::F3)},
-       "6C02 4C02 "},
+       {{Down(Key::F3)}, {Down(Key::F4)}, {Up(Key::F4)}, {Up(Key::F3)}},
+       "6C02 4C02 ",
+       1},
+      {"F4 before F3 in one batch is the local toggle too",
+       {{Down(Key::F4), Down(Key::F3)}, {Up(Key::F4)}, {Up(Key::F3)}},
+       "6C02 4C02 ",
+       1},
+      {"F4 and F3 released in one batch: F3 first, then F4 as a key of its own",
+       {{Down(Key::F3)}, {Down(Key::F4)}, {Up(Key::F4), Up(Key::F3)}},
+       "6C02 4C02 4C01 ",
+       1},
   };
   for (const auto& c : cases) {
     SetUp();
-    EXPECT_EQ(Show(Run(c.ev)), c.messages) << c.name;
+    for (const auto& batch : c.batches) Run(batch);
+    EXPECT_EQ(Show(sent), c.messages) << c.name;
     EXPECT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0) << c.name;
+    EXPECT_EQ(LCDOn, c.overlay) << c.name;
   }
 }
 
 TEST_F(InputTest, F4UnderF3TogglesTheOverlayOncePerPress) {
   Run({Down(Key::F3), Down(Key::F4), Down(Key::F4, 0, true), Up(Key::F4)});
   EXPECT_EQ(LCDOn, 1);
-  Run({Down(Key::F4), Up(Key::F4), Up(Key::F3)});
+  Run({Down(Key::F4), Up(Key::F4)});
+  Run({Up(Key::F3)});
   EXPECT_EQ(LCDOn, 0);
   EXPECT_EQ(Show(sent), "6C02 4C02 ");
 }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The whole process's cost of a panel in a window, under a private Xvfb:
+# CPU at 25 and 79 changing frames a second, peak resident memory, exec to
+# the first picture and a frame's last byte to the window's pixels, at the
+# scales given (1 and 3 unless SCALES says otherwise).
+#
+#   bench/present_e2e.sh [PANEL[=ARGS]...]
+#
+# Each PANEL is an r94panel binary (build-bench/r94panel unless named);
+# "=ARGS" adds options, e.g. build-bench/r94panel=--renderer=accelerated.
+# Every binary runs on the same X server in the same run, so their figures
+# stand side by side. `make bench` builds the probe (build-bench/bench/).
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+probe=${PROBE:-$here/build-bench/bench/r94presentprobe}
+seconds=${SECONDS_EACH:-10}
+scales=${SCALES:-1 3}
+[ $# -gt 0 ] || set -- "$here/build-bench/r94panel"
+[ -x "$probe" ] || { echo "no $probe: run make bench first" >&2; exit 1; }
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 2048x1600x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ xpid <&3
+trap 'kill $xpid 2>/dev/null || true' EXIT
+read -r number <&3
+export DISPLAY=:$number
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+printf '%-44s %5s %8s %5s %8s %8s %8s %7s %7s\n' panel scale first_ms maps cpu25_% cpu79_% \
+  b2p_ms rss_MB threads
+for s in $scales; do
+  for spec in "$@"; do
+    bin=${spec%%=*}
+    extra=()
+    [ "$spec" != "$bin" ] && read -r -a extra <<<"${spec#*=}"
+    line=$("$probe" --panel "$bin" --scale "$s" --seconds "$seconds" -- "${extra[@]}") || {
+      echo "$spec: the probe failed" >&2
+      continue
+    }
+    eval "$(echo "$line" | tr ' ' '\n' | sed 's/^/m_/')"
+    label=$spec
+    [ ${#label} -gt 44 ] && label=...${label: -41}
+    printf '%-44s %5s %8s %5s %8s %8s %8s %7s %7s\n' "$label" "$m_scale" "$m_first_ms" "$m_maps" \
+      "$m_cpu25" "$m_cpu79" "$m_b2p_ms" "$m_rss_mb" "$m_threads"
+  done
+done

@@ -1,0 +1,40 @@
+# Network publishing (src/fleet): MQTT through libmosquitto, the read-only
+# view through libmicrohttpd, JSON by nlohmann-json, pictures by libpng.
+# Included once from the top CMakeLists.txt, after the programs and tests.
+# The Windows build leaves publishing out: fleet_win32.cpp stands in for it.
+if(WIN32)
+  add_library(r94fleet STATIC ${CMAKE_CURRENT_LIST_DIR}/fleet_win32.cpp)
+  target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(r94fleet PUBLIC r94core)
+  target_link_libraries(r94app PUBLIC r94fleet)
+  return()
+endif()
+pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
+pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
+find_package(PNG REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+file(GLOB R94_FLEET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(FILTER R94_FLEET_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
+add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
+target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(r94fleet PUBLIC r94core r94platform PkgConfig::MOSQUITTO
+  PkgConfig::MICROHTTPD PNG::PNG nlohmann_json::nlohmann_json Threads::Threads)
+
+# A layer beside the simulator, above the core and the platform: the main
+# loop (the application) hands it the snapshot.
+target_link_libraries(r94app PUBLIC r94fleet)
+# The end-to-end tests read the state documents and decode the pictures;
+# they start Debian's broker, its clients and Chromium.
+if(TARGET r94_e2e)
+  find_program(R94_MOSQUITTO mosquitto PATHS /usr/sbin /sbin)
+  find_program(R94_MOSQUITTO_SUB mosquitto_sub)
+  find_program(R94_CHROMIUM NAMES chromium chromium-browser)
+  target_link_libraries(r94_e2e PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
+  target_compile_definitions(r94_e2e PRIVATE
+    R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}"
+    R94_CHROMIUM_BIN="${R94_CHROMIUM}")
+endif()
+if(TARGET bench_fleet)
+  target_link_libraries(bench_fleet PRIVATE r94app)
+endif()

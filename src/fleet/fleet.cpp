@@ -1,0 +1,117 @@
+#include "fleet/fleet.h"
+
+#include <cstring>
+
+#include "fleet/board.h"
+#include "fleet/http.h"
+#include "fleet/mqtt.h"
+#include "link/com.h"
+#include "link/records.h"
+#include "platform/net.h"
+#include "screens/axes.h"
+
+namespace {
+
+FleetConfig config;
+bool configured = false;
+bool running = false;
+FleetCaptureFn capture = nullptr;
+Board board;
+
+// The main loop's side: what it handed over last, and what still waits for
+// a free board.
+struct Handed {
+  MachineView view;
+  bool view_waiting = false;
+  Picture picture{}, scratch{};
+  bool picture_waiting = false;
+  LineState line;
+  LineEvent waiting[kEventRing];
+  size_t waiting_count = 0;
+};
+Handed handed;
+
+MachineView Observe(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
+  MachineView v;
+  v.status = DATA3;
+  std::memcpy(v.eeprom, DATA2.EEPROM, sizeof v.eeprom);
+  v.x_held = X;
+  v.com_err = ComErr.load() ? 1 : 0;
+  v.frames = FramesAccepted.load() ? 1 : 0;
+  v.prep = prep;
+  v.keys = static_cast<uint8_t>((fn1 ? 1 : 0) | (fn2 ? 2 : 0) | (fn3 ? 4 : 0) | (fn4 ? 8 : 0));
+  return v;
+}
+
+}  // namespace
+
+bool FleetConfigure(const FleetOptions& options, std::string* error) {
+  configured = ResolveFleet(options, HostName(), &config, error);
+  return configured;
+}
+
+void FleetStart(FleetCaptureFn capture_fn) {
+  if (!configured || (!config.mqtt_on && !config.http_on)) return;
+  capture = config.http_on ? capture_fn : nullptr;
+  // The first pass hands over its view and picture whatever they hold.
+  handed.view_waiting = true;
+  handed.picture_waiting = capture != nullptr;
+  bool any = false;
+  if (config.mqtt_on) any |= MqttStart(config, &board);
+  if (config.http_on) any |= HttpStart(config, &board);
+  running = any;
+}
+
+void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
+  if (!running) return;
+  Handed& h = handed;
+  const MachineView v = Observe(fn1, fn2, fn3, fn4, prep);
+  if (std::memcmp(&v, &h.view, sizeof v) != 0) {
+    h.view = v;
+    h.view_waiting = true;
+  }
+  // Until the first frame the line shows the link lost (the watchdog starts
+  // run out); that is the state "waiting", not an event.
+  const LineState line = LineOf(v);
+  if (v.frames && !(line == h.line)) {
+    // A full list keeps the newest: the oldest change is the one dropped.
+    if (h.waiting_count == kEventRing) {
+      std::memmove(h.waiting, h.waiting + 1, sizeof h.waiting[0] * (kEventRing - 1));
+      --h.waiting_count;
+    }
+    h.waiting[h.waiting_count++] = {line, h.line, v.status.REZIM, UnixTimeMs()};
+    h.line = line;
+  }
+  if (capture) {
+    capture(h.scratch.data());
+    if (h.scratch != h.picture) {
+      h.picture.swap(h.scratch);
+      h.picture_waiting = true;
+    }
+  }
+  if (!h.view_waiting && !h.picture_waiting && h.waiting_count == 0) return;
+  std::unique_lock<std::mutex> l(board.lock, std::try_to_lock);
+  if (!l.owns_lock()) return;  // a reader is copying: the next pass hands it over
+  if (h.view_waiting) {
+    board.view = h.view;
+    ++board.view_seq;
+  }
+  if (h.picture_waiting) {
+    board.picture = h.picture;
+    ++board.picture_seq;
+  }
+  for (size_t i = 0; i < h.waiting_count; ++i)
+    board.events[board.event_count++ % kEventRing] = h.waiting[i];
+  l.unlock();
+  const bool wake = h.view_waiting || h.waiting_count > 0;
+  h.view_waiting = h.picture_waiting = false;
+  h.waiting_count = 0;
+  if (wake && config.mqtt_on) MqttWake();
+}
+
+void FleetStop() {
+  if (!running) return;
+  running = false;
+  if (config.mqtt_on) MqttStop();
+  if (config.http_on) HttpStop();
+}

@@ -1,0 +1,24 @@
+// Network publishing: the machine's state to an MQTT broker and a read-only
+// view in a browser, both off unless configured. The main loop hands a
+// snapshot over after each pass and never waits for the network; nothing
+// from the network reaches a record, a key or the switch.
+//
+//   FleetConfigure  before any thread: checks the options, reads the secrets
+//   FleetStart      after the screens are set up: starts what is configured
+//   FleetPass       main loop, after each pass
+//   FleetStop       at the end: "offline" to the broker, threads ended
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "fleet/options.h"
+
+// Writes the captured area's colour indices, row by row from the top (the
+// pixels the F5 capture writes).
+constexpr int kFleetPictureW = 328, kFleetPictureH = 248;
+using FleetCaptureFn = void (*)(uint8_t* indices);
+
+bool FleetConfigure(const FleetOptions& options, std::string* error);
+void FleetStart(FleetCaptureFn capture);
+void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep);
+void FleetStop();

@@ -1,0 +1,27 @@
+// The read-only view in a browser (libmicrohttpd, one polling thread for
+// every connection):
+//   /            a page with the live display, the state and the last events
+//   /screen.png  the captured area as F5 takes it (ETag: 304 while unchanged)
+//   /state.json  the state document of <prefix>/state
+// GET and HEAD only (405 otherwise), 404 for every other path, 401 without
+// the token when one is configured, 403 for a request to a loopback-only
+// server under a foreign host name (a web page's DNS rebinding), 400/431
+// from the library for malformed or oversized requests. No cookie is set,
+// nothing is written. At most 64 connections (16 from one address), 16 KiB
+// of request each, 10 s of silence before a connection is dropped.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "fleet/board.h"
+#include "fleet/options.h"
+
+// Starts serving; false (with a line on stderr) when the address cannot be
+// bound. On success prints the address served, with the port taken.
+bool HttpStart(const FleetConfig& config, Board* board);
+void HttpStop();
+
+// The host names a loopback-only view answers to: 127.0.0.1, localhost and
+// [::1], with or without a port. Other names would come through a foreign
+// name that points at this machine.
+bool LoopbackHost(const char* host);

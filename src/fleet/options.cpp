@@ -1,0 +1,254 @@
+#include "fleet/options.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "fleet/auth.h"
+
+namespace {
+
+// A port number of 1..65535 (0 too when `zero_ok`).
+bool ParsePort(std::string_view s, bool zero_ok, uint16_t* port) {
+  if (s.empty() || s.size() > 5) return false;
+  unsigned v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > 65535 || (v == 0 && !zero_ok)) return false;
+  *port = static_cast<uint16_t>(v);
+  return true;
+}
+
+// Splits "host:port", "[v6]:port", "host" or "[v6]" into its parts.
+bool SplitHostPort(std::string_view s, std::string_view* host, std::string_view* port,
+                   bool* bracketed) {
+  *port = {};
+  *bracketed = false;
+  if (!s.empty() && s.front() == '[') {
+    const size_t close = s.find(']');
+    if (close == std::string_view::npos) return false;
+    *host = s.substr(1, close - 1);
+    *bracketed = true;
+    const std::string_view rest = s.substr(close + 1);
+    if (rest.empty()) return true;
+    if (rest.front() != ':') return false;
+    *port = rest.substr(1);
+    return !port->empty();
+  }
+  const size_t colon = s.rfind(':');
+  if (colon == std::string_view::npos) {
+    *host = s;
+    return true;
+  }
+  if (s.find(':') != colon) return false;  // a bare IPv6 address needs brackets
+  *host = s.substr(0, colon);
+  *port = s.substr(colon + 1);
+  return !port->empty();
+}
+
+bool IsIpv6(const std::string& s) {
+  in6_addr a{};
+  return ::inet_pton(AF_INET6, s.c_str(), &a) == 1;
+}
+bool IsIpv4(const std::string& s) {
+  in_addr a{};
+  return ::inet_pton(AF_INET, s.c_str(), &a) == 1;
+}
+
+// The whole file, or false.
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream all;
+  all << f.rdbuf();
+  if (f.bad()) return false;
+  *out = all.str();
+  return true;
+}
+
+// The secret of a file: its text without the line end(s) an editor adds.
+std::string Secret(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+bool Readable(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool ParseMqttUrl(std::string_view url, MqttTarget* out, std::string* error) {
+  MqttTarget t;
+  std::string_view rest;
+  if (url.starts_with("mqtt://")) {
+    rest = url.substr(7);
+    t.port = 1883;
+  } else if (url.starts_with("mqtts://")) {
+    rest = url.substr(8);
+    t.port = 8883;
+    t.tls = true;
+  } else {
+    *error = "--mqtt takes mqtt://HOST[:PORT] or mqtts://HOST[:PORT]";
+    return false;
+  }
+  if (rest.find('@') != std::string_view::npos) {
+    *error = "--mqtt: no user or password in the address; use --mqtt-user and --mqtt-password-file";
+    return false;
+  }
+  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (rest.find_first_of("/?#") != std::string_view::npos) {
+    *error = "--mqtt: the address has no path";
+    return false;
+  }
+  std::string_view host, port;
+  bool bracketed = false;
+  if (!SplitHostPort(rest, &host, &port, &bracketed) || host.empty()) {
+    *error = "--mqtt: no broker host in " + std::string(url);
+    return false;
+  }
+  t.host = std::string(host);
+  if (bracketed && !IsIpv6(t.host)) {
+    *error = "--mqtt: not an IPv6 address: " + t.host;
+    return false;
+  }
+  if (!port.empty() && !ParsePort(port, false, &t.port)) {
+    *error = "--mqtt: the port is a number from 1 to 65535";
+    return false;
+  }
+  *out = t;
+  return true;
+}
+
+bool ParseHttpAddr(std::string_view text, HttpTarget* out, std::string* error) {
+  HttpTarget t;
+  std::string_view host, port;
+  bool bracketed = false;
+  const bool port_only = !text.empty() && text.find_first_not_of("0123456789") == text.npos;
+  if (port_only) {
+    host = "127.0.0.1";
+    port = text;
+  } else if (!SplitHostPort(text, &host, &port, &bracketed) || port.empty()) {
+    *error = "--http takes PORT or ADDR:PORT (e.g. 127.0.0.1:8094, [::1]:8094)";
+    return false;
+  }
+  if (!ParsePort(port, true, &t.port)) {
+    *error = "--http: the port is a number from 0 to 65535";
+    return false;
+  }
+  t.addr = host == "localhost" ? "127.0.0.1" : std::string(host);
+  if (bracketed ? !IsIpv6(t.addr) : !IsIpv4(t.addr)) {
+    *error = "--http: not a numeric address: " + t.addr;
+    return false;
+  }
+  t.ipv6 = bracketed;
+  if (t.ipv6) {
+    in6_addr a{};
+    ::inet_pton(AF_INET6, t.addr.c_str(), &a);
+    t.loopback = IN6_IS_ADDR_LOOPBACK(&a);
+  } else {
+    t.loopback = t.addr == "127.0.0.1";
+  }
+  *out = t;
+  return true;
+}
+
+bool ValidPrefix(std::string_view p) {
+  return !p.empty() && p.find_first_of(std::string_view("+#\0", 3)) == p.npos && p.front() != '/' &&
+         p.back() != '/';
+}
+
+std::string HostLevel(std::string_view hostname) {
+  std::string s;
+  for (char c : hostname) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+    s += ok ? c : '_';
+  }
+  return s.empty() ? "terminal" : s;
+}
+
+bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig* out,
+                  std::string* error) {
+  FleetConfig c;
+  const bool any_mqtt = !o.mqtt_user.empty() || !o.mqtt_password_file.empty() ||
+                        !o.mqtt_ca.empty() || !o.mqtt_cert.empty() || !o.mqtt_key.empty() ||
+                        !o.mqtt_prefix.empty() || !o.mqtt_client_id.empty();
+  if (any_mqtt && o.mqtt.empty()) {
+    *error = "the --mqtt-* settings need --mqtt URL";
+    return false;
+  }
+  if (!o.http_token_file.empty() && o.http.empty()) {
+    *error = "--http-token-file needs --http ADDR:PORT";
+    return false;
+  }
+  const std::string host = HostLevel(hostname);
+  if (!o.mqtt.empty()) {
+    c.mqtt_on = true;
+    if (!ParseMqttUrl(o.mqtt, &c.broker, error)) return false;
+    if (!o.mqtt_password_file.empty() && o.mqtt_user.empty()) {
+      *error = "--mqtt-password-file needs --mqtt-user";
+      return false;
+    }
+    c.user = o.mqtt_user;
+    if (!o.mqtt_password_file.empty()) {
+      if (!ReadFile(o.mqtt_password_file, &c.password)) {
+        *error = "--mqtt-password-file: cannot read " + o.mqtt_password_file;
+        return false;
+      }
+      c.password = Secret(c.password);
+      if (c.password.empty()) {
+        *error = "--mqtt-password-file: " + o.mqtt_password_file + " is empty";
+        return false;
+      }
+    }
+    if (!c.broker.tls && (!o.mqtt_ca.empty() || !o.mqtt_cert.empty() || !o.mqtt_key.empty())) {
+      *error = "--mqtt-ca, --mqtt-cert and --mqtt-key need an mqtts:// broker";
+      return false;
+    }
+    if (o.mqtt_cert.empty() != o.mqtt_key.empty()) {
+      *error = "--mqtt-cert and --mqtt-key go together";
+      return false;
+    }
+    for (const std::string* f : {&o.mqtt_ca, &o.mqtt_cert, &o.mqtt_key})
+      if (!f->empty() && !Readable(*f)) {
+        *error = "cannot read " + *f;
+        return false;
+      }
+    c.ca_file = o.mqtt_ca;
+    c.cert_file = o.mqtt_cert;
+    c.key_file = o.mqtt_key;
+    c.prefix = o.mqtt_prefix.empty() ? "r94/" + host : o.mqtt_prefix;
+    if (!ValidPrefix(c.prefix)) {
+      *error = "--mqtt-prefix: a topic without + or # that neither starts nor ends with /";
+      return false;
+    }
+    c.client_id = o.mqtt_client_id.empty() ? "r94panel-" + host : o.mqtt_client_id;
+  }
+  if (!o.http.empty()) {
+    c.http_on = true;
+    if (!ParseHttpAddr(o.http, &c.http, error)) return false;
+    if (!o.http_token_file.empty()) {
+      if (!ReadFile(o.http_token_file, &c.token)) {
+        *error = "--http-token-file: cannot read " + o.http_token_file;
+        return false;
+      }
+      c.token = Secret(c.token);
+      if (!ValidToken(c.token)) {
+        *error = "--http-token-file: the token is 16 to 256 of A-Z a-z 0-9 - . _ ~";
+        return false;
+      }
+    }
+    if (!c.http.loopback && c.token.empty()) {
+      *error = "--http on " + c.http.addr + " (not 127.0.0.1 or ::1) needs --http-token-file";
+      return false;
+    }
+  }
+  *out = c;
+  return true;
+}

@@ -1,0 +1,134 @@
+#include "fleet/state.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "fleet/text.h"
+#include "messages/texts.h"
+#include "ui/format.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr uint8_t kWarnFirst = 100;
+
+// The text the message line shows for a code; a code without an entry
+// shows the code itself, as on the display.
+std::string CodeText(uint8_t code) {
+  if (code >= kWarnFirst) {
+    const int i = code - kWarnFirst;
+    if (i < kWarnMsgCount) return MessageLine(WarnMsg[i]);
+    return "WARNING " + std::to_string(code);
+  }
+  if (code < kErrMsgCount) return MessageLine(ErrMsg[code]);
+  return "ERROR " + std::to_string(code);
+}
+
+const char* KindName(LineKind k) {
+  switch (k) {
+    case LineKind::None: return "none";
+    case LineKind::Warning: return "warning";
+    case LineKind::Error: return "error";
+    case LineKind::Attention: return "attention";
+    case LineKind::LinkLost: return "link";
+  }
+  return "none";
+}
+
+// Thousandths of the length unit as the read-outs show them, in units.
+double Length(int32_t thousandths) { return thousandths / 1000.0; }
+
+json Coded(uint8_t code) { return {{"code", code}, {"text", CodeText(code)}}; }
+
+}  // namespace
+
+std::string IsoTime(int64_t unix_ms) {
+  const time_t secs = static_cast<time_t>(unix_ms / 1000);
+  tm t{};
+  gmtime_r(&secs, &t);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                static_cast<int>(unix_ms % 1000));
+  return buf;
+}
+
+json LineJson(LineState line) {
+  json j = {{"kind", KindName(line.kind)}};
+  switch (line.kind) {
+    case LineKind::None: break;
+    case LineKind::Warning:
+    case LineKind::Error:
+      j["code"] = line.code;
+      j["text"] = CodeText(line.code);
+      break;
+    case LineKind::Attention: j["text"] = MessageLine(ErrMsg[0]); break;
+    case LineKind::LinkLost: j["text"] = MessageLine(ComErrMsg); break;
+  }
+  return j;
+}
+
+json EventJson(const LineEvent& e) {
+  const char* what = e.now.kind == LineKind::LinkLost   ? "link lost"
+                     : e.was.kind == LineKind::LinkLost ? "link back"
+                     : e.now.kind == LineKind::None     ? "cleared"
+                                                        : "raised";
+  return {{"time", IsoTime(e.unix_ms)},
+          {"event", what},
+          {"mode", e.mode},
+          {"line", LineJson(e.now)},
+          {"previous", LineJson(e.was)}};
+}
+
+json StateJson(const MachineView& v, const LineEvent* events, size_t n) {
+  const data3& d = v.status;
+  const ScreenInfo screen = ScreenInfoOf(d.REZIM);
+  json program_type = nullptr;
+  if (d.PROGRAM <= 9) {
+    const uint8_t code = v.eeprom[64 + d.PROGRAM];
+    const char* name = ProgramType(code);
+    program_type = {{"code", code}, {"name", name ? json(name) : json(nullptr)}};
+  }
+  // The X read-out keeps its last value while the axis is frozen.
+  const int32_t x = (d.HYDR & 0x01) ? v.x_held : ldt(d.XOSA);
+  const bool vabs = d.TLAC & 0x40;
+  const int32_t a = ldt(d.XOSX) - ldt(vabs ? d.VABS : d.XABS);
+  constexpr const char* kKeyNames[] = {"F1", "F2", "F3", "F4"};
+  json keys = json::array();
+  for (int k = 0; k < 4; ++k)
+    if (v.keys & (1 << k)) keys.push_back(kKeyNames[k]);
+  const bool error = d.ERROD >= 1 && d.ERROD < kWarnFirst;
+  const bool warning = d.ERROD >= kWarnFirst;
+  json recent = json::array();
+  for (size_t i = 0; i < n; ++i) recent.push_back(EventJson(events[i]));
+  return {
+      {"mode", d.REZIM},
+      {"screen", screen.name},
+      {"screen_text", screen.text},
+      {"program", d.PROGRAM},
+      {"program_type", program_type},
+      {"cycle_phase", d.AUT_STAV},
+      {"axes", {{"X", Length(x)}, {"Z", Length(ldt(d.ZOSA))}, {"A", Length(a)}}},
+      {"unit", v.eeprom[24] == 0 ? "mm" : "in"},
+      {"override", d.OVRD},
+      {"error", error ? Coded(d.ERROD) : json(nullptr)},
+      {"warning", warning ? Coded(d.ERROD) : json(nullptr)},
+      {"attention", (d.BITY & 0x01) != 0},
+      {"line", LineJson(LineOf(v))},
+      {"link", v.com_err  ? "lost"
+               : v.frames ? "up"
+                          : "waiting"},
+      {"switch", v.prep},
+      {"keys", keys},
+      {"lcd", {LcdLine(d.LCD1, sizeof d.LCD1), LcdLine(d.LCD2, sizeof d.LCD2)}},
+      {"events", recent},
+  };
+}
+
+std::string StateDocument(const MachineView& v, const LineEvent* events, size_t n,
+                          int64_t unix_ms) {
+  json j = StateJson(v, events, n);
+  j["time"] = IsoTime(unix_ms);
+  return j.dump();
+}

@@ -1,0 +1,227 @@
+// The built r94panel when things go wrong around it: its window destroyed by
+// another X client, the terminal it was started from gone (SIGHUP), an
+// earlier run killed in the middle of a write, and keys that change together
+// while the program is busy. A real window under Xvfb, real keys (xdotool),
+// the link on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/xvfb.h"
+
+namespace {
+
+using e2e::Bytes;
+using e2e::Seconds;
+
+constexpr const char* kSettings = "R94CLCD.CFG";
+constexpr int kWaitS = 30;
+
+// A held key must not repeat within a case.
+const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
+
+bool Xdo(const std::vector<std::string>& args) {
+  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
+}
+
+bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+
+class Faults : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Restore("DISPLAY", display_was_);
+    Restore("ASAN_OPTIONS", asan_was_);
+  }
+
+  // Xvfb, the terminal in its window with the settings byte `prep`, its
+  // start-up messages read and the focus on it.
+  void Start(uint8_t prep) {
+    ASSERT_TRUE(x_.Start(1280, 1024, kSlowRepeat)) << x_.error();
+    ASSERT_TRUE(pty_.ok());
+    ASSERT_TRUE(dir_.Write(kSettings, {prep}));
+    Remember("DISPLAY", &display_was_);
+    Remember("ASAN_OPTIONS", &asan_was_);
+    setenv("DISPLAY", x_.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // The window libraries keep some memory to the end of the process; the
+    // leak check of the program's own code runs in the unit tests.
+    setenv("ASAN_OPTIONS",
+           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
+    ASSERT_TRUE(
+        panel_.Start(R94PANEL_BIN, {"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
+    const Bytes startup[] = {
+        {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
+    for (const Bytes& want : startup) {
+      Bytes got;
+      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
+      ASSERT_EQ(got, want) << e2e::Hex(got);
+    }
+    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
+    ASSERT_NE(window_, 0u) << panel_.err();
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window_)}));
+  }
+
+  // The next key message ('l' pressed or 'L' released), past any full state.
+  void ExpectKey(uint8_t type, uint8_t index) {
+    const Bytes want{type, index};
+    e2e::Deadline d = Seconds(kWaitS);
+    Bytes got;
+    do {
+      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for " << e2e::Hex(want);
+    } while (IsFullState(got));
+    EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
+  }
+
+  // The program's exit: its status, no sanitizer report, no abort.
+  void ExpectExit(int code) {
+    int status = 0;
+    ASSERT_TRUE(panel_.WaitExit(Seconds(kWaitS), &status)) << "still running";
+    EXPECT_TRUE(e2e::ExitedWith(status, code)) << "status " << status << "\n" << panel_.err();
+    EXPECT_EQ(panel_.err().find("Sanitizer"), std::string::npos) << panel_.err();
+    EXPECT_EQ(panel_.err().find("terminate"), std::string::npos) << panel_.err();
+  }
+
+  Bytes Saved() {
+    Bytes saved;
+    EXPECT_TRUE(dir_.Read(kSettings, &saved)) << "no settings file";
+    return saved;
+  }
+
+  // The key events of `keys` sent while the program is stopped, so that
+  // they all wait for one pass, as they would behind a long pass.
+  void WhileBusy(const std::vector<std::string>& keys) {
+    ASSERT_TRUE(panel_.Signal(SIGSTOP));
+    std::vector<std::string> args = {"keydown", "--delay", "0"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    const bool sent = Xdo(args);
+    ASSERT_TRUE(panel_.Signal(SIGCONT));
+    ASSERT_TRUE(sent);
+  }
+
+  xvfb::Server x_;
+  e2e::TempDir dir_;
+  e2e::Pty pty_;
+  e2e::Child panel_;
+  Window window_ = 0;
+
+ private:
+  static void Remember(const char* name, std::string* was) {
+    const char* v = getenv(name);
+    *was = v ? v : "";
+  }
+  static void Restore(const char* name, const std::string& was) {
+    if (was.empty())
+      unsetenv(name);
+    else
+      setenv(name, was.c_str(), 1);
+  }
+  std::string display_was_, asan_was_;
+};
+
+// Another X client destroys the window while F3 is held: the controller
+// learns that F3 is let go, the position is kept, and the program says why
+// and ends with status 1, not with an abort.
+TEST_F(Faults, WindowDestroyedByAnotherClientEndsInOrder) {
+  Start(2);
+  ASSERT_TRUE(Xdo({"keydown", "F3"}));
+  ExpectKey('l', 0x02);
+  ASSERT_TRUE(Xdo({"windowclose", std::to_string(window_)}));
+  ExpectKey('L', 0x02);
+  ExpectExit(1);
+  EXPECT_NE(panel_.err().find("the window is gone"), std::string::npos) << panel_.err();
+  EXPECT_EQ(Saved(), Bytes{2});
+  Xdo({"keyup", "F3"});
+}
+
+struct SignalCase {
+  const char* name;
+  int sig;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsSignal : public Faults, public ::testing::WithParamInterface<SignalCase> {};
+
+// The terminal or the ssh session it was started from went away (SIGHUP),
+// or Ctrl+\ was pressed there (SIGQUIT): the same orderly end as SIGTERM.
+TEST_P(FaultsSignal, EndsAsSigtermDoesWithTheHeldKeyReleased) {
+  Start(4);
+  ASSERT_TRUE(Xdo({"keydown", "F1"}));
+  ExpectKey('l', 0x00);
+  ASSERT_TRUE(panel_.Signal(GetParam().sig));
+  ExpectKey('L', 0x00);
+  ExpectExit(0);
+  EXPECT_EQ(Saved(), Bytes{4});
+  Xdo({"keyup", "F1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FaultsSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGHUP", SIGHUP},
+                                           SignalCase{"SIGQUIT", SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that change together go out in the transmitter's order, F1 first,
+// whatever order their events came in.
+TEST_F(Faults, KeysChangedTogetherGoOutF1First) {
+  Start(0);
+  WhileBusy({"F2", "F1"});
+  ExpectKey('l', 0x00);
+  ExpectKey('l', 0x03);
+  ASSERT_TRUE(Xdo({"keyup", "F1"}));
+  ExpectKey('L', 0x00);
+  ASSERT_TRUE(Xdo({"keyup", "F2"}));
+  ExpectKey('L', 0x03);
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  ExpectExit(0);
+}
+
+// F4's event before F3's in one batch is still F4 under a held F3: the
+// overlay toggle, never reported to the controller.
+TEST_F(Faults, F4BeforeF3TogetherIsTheOverlayToggle) {
+  Start(0);
+  WhileBusy({"F4", "F3"});
+  ExpectKey('l', 0x02);
+  ASSERT_TRUE(Xdo({"keyup", "F4"}));
+  ASSERT_TRUE(Xdo({"keyup", "F3"}));
+  // Nothing for F4 came in between.
+  ExpectKey('L', 0x02);
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  ExpectExit(0);
+}
+
+// What a run killed in the middle of its writes left behind is gone once
+// the next run has started; the files themselves stay.
+TEST(FaultsFiles, TheNextStartRemovesTemporaryFilesOfKilledWrites) {
+  e2e::TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const Bytes junk(64, 0xEE);
+  ASSERT_TRUE(dir.Write(kSettings, {3}));
+  ASSERT_TRUE(dir.Write("SCR_03.BMP", junk));
+  for (const char* left : {"R94CLCD.CFG.tmp", "SCR_03.BMP.tmp", "SCR_FF.BMP.tmp"})
+    ASSERT_TRUE(dir.Write(left, junk)) << left;
+  e2e::Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  // The first message comes after the start-up has tidied up.
+  Bytes got;
+  ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kWaitS))) << c.err();
+  EXPECT_EQ(got, (Bytes{0x0F, 0x04}));
+  for (const char* left : {"R94CLCD.CFG.tmp", "SCR_03.BMP.tmp", "SCR_FF.BMP.tmp"})
+    EXPECT_FALSE(dir.Exists(left)) << left;
+  EXPECT_TRUE(dir.Exists("SCR_03.BMP"));
+  ASSERT_TRUE(c.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status));
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << c.err();
+  Bytes saved;
+  ASSERT_TRUE(dir.Read(kSettings, &saved));
+  EXPECT_EQ(saved, Bytes{3});
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// The built r94panel's read-only view, through real sockets and a real
+// headless Chromium: /screen.png is the F5 capture of the same moment,
+// the page shows the display and the state, the token is asked for on a
+// bind other than 127.0.0.1, and whatever a client sends or however many
+// come, the answer is a clear status and the link goes on untouched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/fleet.h"
+#include "e2e/harness.h"
+#include "e2e/xvfb.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::Seconds;
+using e2e::TempDir;
+using fleet::Response;
+using nlohmann::json;
+
+constexpr int kWaitS = 30;
+constexpr const char* kSettings = "R94CLCD.CFG";
+constexpr const char* kToken = "Zq3-vK8_tM2.pW9~xR4nL7sB";
+
+// The port the terminal says it serves on.
+uint16_t ServedPort(Child& term) {
+  if (!term.WaitStderr("the view is on http://", Seconds(kWaitS))) return 0;
+  std::smatch m;
+  static const std::regex kServed("the view is on http://[^/]*:([0-9]+)/");
+  if (!std::regex_search(term.err(), m, kServed)) return 0;
+  return static_cast<uint16_t>(std::stoi(m[1]));
+}
+
+std::string Bearer() { return std::string("Authorization: Bearer ") + kToken + "\r\n"; }
+
+// Polls /state.json until `ok` holds for it.
+template <class F>
+bool WaitState(const std::string& addr, uint16_t port, const std::string& headers, F ok) {
+  return xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    const Response r = fleet::Get(addr, port, "/state.json", headers);
+    if (r.status != 200) return false;
+    const json s = json::parse(r.body, nullptr, false);
+    return !s.is_discarded() && ok(s);
+  });
+}
+
+// The demo at power-on: the logo with warning 100, standing still until GO.
+bool AtPowerOn(const json& s) {
+  return s["mode"] == 12 && s["warning"].is_object() && s["warning"]["code"] == 100;
+}
+
+void StopCleanly(Child& term) {
+  ASSERT_TRUE(term.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(term.WaitExit(Seconds(kWaitS), &status)) << "no exit after SIGTERM";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << term.err();
+  EXPECT_EQ(term.err().find("Sanitizer"), std::string::npos) << term.err();
+}
+
+// The token in a file of the test's folder; the terminal started on it.
+void StartWithToken(Child& term, const TempDir& dir, const std::vector<std::string>& more) {
+  const std::string token = std::string(kToken) + "\n";
+  ASSERT_TRUE(dir.Write("token", e2e::Bytes(token.begin(), token.end())));
+  std::vector<std::string> args = {"--headless",        "--demo",         "--http", "127.0.0.2:0",
+                                   "--http-token-file", dir.File("token")};
+  args.insert(args.end(), more.begin(), more.end());
+  ASSERT_TRUE(term.Start(R94PANEL_BIN, args, dir.path()));
+}
+
+// --- The picture ------------------------------------------------------------------
+
+class FleetWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Remember("DISPLAY", &display_was_);
+    Remember("ASAN_OPTIONS", &asan_was_);
+  }
+  void TearDown() override {
+    Restore("DISPLAY", display_was_);
+    Restore("ASAN_OPTIONS", asan_was_);
+  }
+  // r94panel --demo in a window under Xvfb, with the focus.
+  void Start(const std::vector<std::string>& args) {
+    ASSERT_TRUE(x_.Start()) << x_.error();
+    ASSERT_TRUE(dir_.Write(kSettings, {0}));
+    setenv("DISPLAY", x_.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // The window libraries keep some memory to the end of the process.
+    setenv("ASAN_OPTIONS",
+           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
+    ASSERT_TRUE(term_.Start(R94PANEL_BIN, args, dir_.path()));
+    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
+    ASSERT_NE(window_, 0u) << term_.err();
+    ASSERT_TRUE(xvfb::Xdo({"windowfocus", "--sync", std::to_string(window_)},
+                          std::chrono::seconds(kWaitS)));
+  }
+
+  xvfb::Server x_;
+  TempDir dir_;
+  Child term_;
+  ::Window window_ = 0;
+
+ private:
+  static void Remember(const char* name, std::string* was) {
+    const char* v = getenv(name);
+    *was = v ? v : "";
+  }
+  static void Restore(const char* name, const std::string& was) {
+    if (was.empty())
+      unsetenv(name);
+    else
+      setenv(name, was.c_str(), 1);
+  }
+  std::string display_was_, asan_was_;
+};
+
+// The picture before and after F5 is the same picture, so the capture took
+// that moment; its pixels and colours are the capture's, one for one.
+TEST_F(FleetWindow, ScreenPngIsTheF5CaptureOfTheSameMoment) {
+  Start({"--demo", "--http", "127.0.0.1:0"});
+  const uint16_t port = ServedPort(term_);
+  ASSERT_NE(port, 0) << term_.err();
+  ASSERT_TRUE(WaitState("127.0.0.1", port, "", AtPowerOn)) << term_.err();
+
+  bool compared = false;
+  e2e::Deadline d = Seconds(kWaitS);
+  while (!compared && !d.Passed()) {
+    const Response before = fleet::Get("127.0.0.1", port, "/screen.png");
+    ASSERT_EQ(before.status, 200);
+    std::remove(dir_.File("SCR_0C.BMP").c_str());
+    ASSERT_TRUE(xvfb::Xdo({"key", "F5"}, std::chrono::seconds(kWaitS)));
+    e2e::Bytes bmp;
+    if (!xvfb::WaitUntil(std::chrono::seconds(5), [&] { return dir_.Read("SCR_0C.BMP", &bmp); }))
+      continue;
+    const Response after = fleet::Get("127.0.0.1", port, "/screen.png");
+    if (after.body != before.body) continue;  // the screen changed meanwhile: again
+    EXPECT_EQ(after.Header("etag"), before.Header("etag"));
+    fleet::Rgb png, cap;
+    ASSERT_TRUE(fleet::DecodePng(after.body, &png));
+    ASSERT_TRUE(fleet::DecodeBmp(bmp, &cap));
+    ASSERT_EQ(png.w, cap.w);
+    ASSERT_EQ(png.h, cap.h);
+    int differ = 0, lit = 0;
+    for (int y = 0; y < png.h; ++y)
+      for (int x = 0; x < png.w; ++x) {
+        differ += std::memcmp(png.At(x, y), cap.At(x, y), 3) != 0;
+        lit += png.At(x, y)[0] + png.At(x, y)[1] + png.At(x, y)[2] > 0;
+      }
+    EXPECT_EQ(differ, 0) << "pixels unlike the capture";
+    EXPECT_GT(lit, 20000) << "the logo screen is mostly light";
+    compared = true;
+  }
+  EXPECT_TRUE(compared) << "no stable picture to compare\n" << term_.err();
+  ASSERT_TRUE(xvfb::Xdo({"key", "Escape"}, std::chrono::seconds(kWaitS)));
+  int status = 0;
+  EXPECT_TRUE(term_.WaitExit(Seconds(kWaitS), &status) && e2e::ExitedWith(status, 0))
+      << term_.err();
+}
+
+// --- A real browser -----------------------------------------------------------------
+
+// Headless Chromium on `url`, with a profile of its own in `dir`; `mode`
+// "--screenshot=FILE" or "--dump-dom". Its stdout, or false.
+bool Chromium(const TempDir& dir, const std::string& url, const std::string& mode,
+              std::string* out) {
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--disable-dev-shm-usage",
+                                   "--user-data-dir=" + dir.File("chromium-" + mode.substr(2, 4)),
+                                   "--force-device-scale-factor=1",
+                                   "--hide-scrollbars",
+                                   "--window-size=1400,800",
+                                   "--virtual-time-budget=5000",
+                                   mode};
+  if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");  // root has no sandbox
+  args.push_back(url);
+  Child c;
+  if (!c.Start(R94_CHROMIUM_BIN, args, dir.path(), {"DBUS_SESSION_BUS_ADDRESS=disabled:"}))
+    return false;
+  int status = 0;
+  if (!c.WaitExit(Seconds(120), &status) || !e2e::ExitedWith(status, 0)) {
+    *out = c.err();
+    return false;
+  }
+  *out = c.out();
+  return true;
+}
+
+// Where the picture stands in the shot, enlarged `scale` times pixel for
+// pixel; false when it is nowhere.
+bool Find(const fleet::Rgb& shot, const fleet::Rgb& pic, int scale, int* at_x, int* at_y) {
+  for (int oy = 0; oy + pic.h * scale <= shot.h; ++oy)
+    for (int ox = 0; ox + pic.w * scale <= shot.w; ++ox) {
+      bool all = true;
+      for (int y = 0; all && y < pic.h * scale; ++y)
+        for (int x = 0; all && x < pic.w * scale; ++x)
+          all = std::memcmp(shot.At(ox + x, oy + y), pic.At(x / scale, y / scale), 3) == 0;
+      if (all) {
+        *at_x = ox;
+        *at_y = oy;
+        return true;
+      }
+    }
+  return false;
+}
+
+// The page, loaded with the token in its address, fetches the picture and
+// the state with it (a Bearer header) and shows both: the display twice
+// enlarged in the screenshot, the state and the power-on warning in its
+// document.
+TEST(FleetHttp, ChromiumLoadsThePageAndItsScreenshotShowsTheDisplay) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Child term;
+  StartWithToken(term, dir, {});
+  const uint16_t port = ServedPort(term);
+  ASSERT_NE(port, 0) << term.err();
+  ASSERT_TRUE(WaitState("127.0.0.2", port, Bearer(), AtPowerOn)) << term.err();
+  const std::string url = "http://127.0.0.2:" + std::to_string(port) + "/?token=" + kToken;
+
+  std::string out;
+  ASSERT_TRUE(Chromium(dir, url, "--screenshot=" + dir.File("shot.png"), &out)) << out;
+  e2e::Bytes shot_bytes;
+  ASSERT_TRUE(dir.Read("shot.png", &shot_bytes));
+  fleet::Rgb shot, pic;
+  ASSERT_TRUE(fleet::DecodePng(std::string(shot_bytes.begin(), shot_bytes.end()), &shot));
+  const Response png = fleet::Get("127.0.0.2", port, "/screen.png", Bearer());
+  ASSERT_EQ(png.status, 200);
+  ASSERT_TRUE(fleet::DecodePng(png.body, &pic));
+  int x = 0, y = 0;
+  EXPECT_TRUE(Find(shot, pic, 2, &x, &y)) << "the display is not in the screenshot";
+
+  ASSERT_TRUE(Chromium(dir, url, "--dump-dom", &out)) << out;
+  EXPECT_NE(out.find("12 ScrJ2 (logo with the power-on prompts)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Power is off Push START and GO"), std::string::npos) << out;
+  EXPECT_NE(out.find("<p id=\"stale\"></p>"), std::string::npos) << "every fetch answered\n" << out;
+  StopCleanly(term);
+}
+
+// --- What is not served -------------------------------------------------------------
+
+struct RequestCase {
+  const char* name;
+  std::string request;  // as sent; {T} stands for the token
+  int status;           // 0: closed at once without an answer
+};
+
+std::string WithToken(std::string s) {
+  for (size_t at; (at = s.find("{T}")) != std::string::npos;) s.replace(at, 3, kToken);
+  return s;
+}
+
+TEST(FleetHttp, EveryRequestGetsAClearStatusAndNothingElseIsServed) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Child term;
+  StartWithToken(term, dir, {});
+  const uint16_t port = ServedPort(term);
+  ASSERT_NE(port, 0) << term.err();
+  ASSERT_TRUE(WaitState("127.0.0.2", port, Bearer(), AtPowerOn)) << term.err();
+
+  static constexpr char kTlsHello[] =
+      "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http\r\n\r\n";
+  const std::string host = "Host: 127.0.0.2\r\nConnection: close\r\n";
+  const std::string auth = "Authorization: Bearer {T}\r\n";
+  const RequestCase cases[] = {
+      {"no token", "GET / HTTP/1.1\r\n" + host + "\r\n", 401},
+      {"no token for the picture", "GET /screen.png HTTP/1.1\r\n" + host + "\r\n", 401},
+      {"wrong token", "GET /state.json HTTP/1.1\r\n" + host + "Authorization: Bearer x\r\n\r\n",
+       401},
+      {"token one character short",
+       "GET /state.json HTTP/1.1\r\n" + host + "Authorization: Bearer " +
+           std::string(kToken).substr(1) + "\r\n\r\n",
+       401},
+      {"wrong token in the query", "GET /state.json?token=nope HTTP/1.1\r\n" + host + "\r\n", 401},
+      {"basic credentials",
+       "GET / HTTP/1.1\r\n" + host + "Authorization: Basic dXNlcjpwdw==\r\n\r\n", 401},
+      {"the page", "GET / HTTP/1.1\r\n" + host + auth + "\r\n", 200},
+      {"the page, token in the query", "GET /?token={T} HTTP/1.1\r\n" + host + "\r\n", 200},
+      {"the state", "GET /state.json HTTP/1.1\r\n" + host + auth + "\r\n", 200},
+      {"the picture", "GET /screen.png HTTP/1.1\r\n" + host + auth + "\r\n", 200},
+      {"HEAD", "HEAD /screen.png HTTP/1.1\r\n" + host + auth + "\r\n", 200},
+      {"HTTP/1.0", "GET /state.json HTTP/1.0\r\n" + auth + "\r\n", 200},
+      {"POST", "POST /state.json HTTP/1.1\r\n" + host + auth + "Content-Length: 5\r\n\r\nhello",
+       405},
+      {"POST without the token", "POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 405},
+      {"PUT", "PUT /screen.png HTTP/1.1\r\n" + host + auth + "Content-Length: 0\r\n\r\n", 405},
+      {"DELETE", "DELETE / HTTP/1.1\r\n" + host + auth + "\r\n", 405},
+      {"OPTIONS", "OPTIONS * HTTP/1.1\r\n" + host + auth + "\r\n", 405},
+      {"another path", "GET /index.html HTTP/1.1\r\n" + host + auth + "\r\n", 404},
+      {"a file of the machine", "GET /etc/passwd HTTP/1.1\r\n" + host + auth + "\r\n", 404},
+      {"up and out", "GET /../R94CLCD.CFG HTTP/1.1\r\n" + host + auth + "\r\n", 404},
+      {"a capture's name", "GET /SCR_0C.BMP HTTP/1.1\r\n" + host + auth + "\r\n", 404},
+      {"a trailing slash", "GET /state.json/ HTTP/1.1\r\n" + host + auth + "\r\n", 404},
+      {"no Host in HTTP/1.1", "GET / HTTP/1.1\r\nConnection: close\r\n" + auth + "\r\n", 400},
+      {"a TLS greeting", std::string(kTlsHello, sizeof kTlsHello - 1), 400},
+      {"one word", "GARBAGE\r\n\r\n", 0},  // not a request at all: the connection is closed
+      {"an unknown protocol", "GET / FOO/1.1\r\n" + host + "\r\n", 400},
+      {"a version to come", "GET / HTTP/9.9\r\n" + host + "\r\n", 505},
+      {"no version", "GET /\r\n\r\n", 400},
+      {"a header without a colon", "GET / HTTP/1.1\r\n" + host + "Broken header\r\n\r\n", 400},
+      {"a huge header",
+       "GET / HTTP/1.1\r\n" + host + "X-Fill: " + std::string(64 * 1024, 'a') + "\r\n" + auth +
+           "\r\n",
+       431},
+      {"a huge address", "GET /" + std::string(64 * 1024, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+       414},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool head = c.request.rfind("HEAD", 0) == 0;
+    const Response r = fleet::Raw("127.0.0.2", port, WithToken(c.request), head);
+    EXPECT_EQ(r.status, c.status) << r.raw.substr(0, 400);
+    EXPECT_EQ(r.headers.count("set-cookie"), 0u);
+    if (r.status == 401) {
+      EXPECT_EQ(r.Header("www-authenticate"), "Bearer realm=\"r94panel\"");
+    }
+    if (r.status == 405) {
+      EXPECT_EQ(r.Header("allow"), "GET, HEAD");
+    }
+    if (head) {
+      EXPECT_TRUE(r.raw.ends_with("\r\n\r\n")) << "HEAD has no body";
+      EXPECT_EQ(r.Header("content-type"), "image/png");
+    }
+  }
+  // What is served is what it says it is, and never cached.
+  const Response page = fleet::Get("127.0.0.2", port, "/", Bearer());
+  EXPECT_EQ(page.Header("content-type"), "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("<img id=\"screen\""), std::string::npos);
+  const Response state = fleet::Get("127.0.0.2", port, "/state.json", Bearer());
+  EXPECT_EQ(state.Header("content-type"), "application/json");
+  EXPECT_EQ(state.Header("cache-control"), "no-store");
+  EXPECT_TRUE(AtPowerOn(json::parse(state.body, nullptr, false)));
+  const Response png = fleet::Get("127.0.0.2", port, "/screen.png", Bearer());
+  EXPECT_EQ(png.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The same picture again: not sent again.
+  const Response again = fleet::Get("127.0.0.2", port, "/screen.png",
+                                    Bearer() + "If-None-Match: " + png.Header("etag") + "\r\n");
+  EXPECT_EQ(again.status, 304);
+  EXPECT_TRUE(again.body.empty());
+  StopCleanly(term);
+}
+
+// Without a token the view is on 127.0.0.1 only, and answers only to
+// loopback names: a web page that points a name of its own at 127.0.0.1
+// (DNS rebinding) does not get the display.
+TEST(FleetHttp, LoopbackViewAnswersOnlyToLoopbackNames) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Child term;
+  ASSERT_TRUE(
+      term.Start(R94PANEL_BIN, {"--headless", "--demo", "--http", "127.0.0.1:0"}, dir.path()));
+  const uint16_t port = ServedPort(term);
+  ASSERT_NE(port, 0) << term.err();
+  ASSERT_TRUE(WaitState("127.0.0.1", port, "", AtPowerOn)) << term.err();
+  const std::string p = std::to_string(port);
+  for (const std::string& host : {"127.0.0.1:" + p, "localhost:" + p, "[::1]:" + p}) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(
+        fleet::Raw("127.0.0.1", port,
+                   "GET /state.json HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n")
+            .status,
+        200);
+  }
+  for (const std::string& host : {"evil.example:" + p, "127.0.0.1.evil.example:" + p}) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(
+        fleet::Raw("127.0.0.1", port,
+                   "GET /screen.png HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n")
+            .status,
+        403);
+  }
+  StopCleanly(term);
+}
+
+TEST(FleetHttp, AnOpenBindWithoutATokenDoesNotStart) {
+  TempDir dir;
+  for (const char* bind : {"0.0.0.0:0", "127.0.0.2:0"}) {
+    SCOPED_TRACE(bind);
+    Child term;
+    ASSERT_TRUE(term.Start(R94PANEL_BIN, {"--headless", "--demo", "--http", bind}, dir.path()));
+    int status = 0;
+    ASSERT_TRUE(term.WaitExit(Seconds(kWaitS), &status));
+    EXPECT_TRUE(e2e::ExitedWith(status, 2)) << status;
+    EXPECT_NE(term.err().find("needs --http-token-file"), std::string::npos) << term.err();
+    EXPECT_FALSE(dir.Exists(kSettings)) << "it ended before anything was touched";
+  }
+}
+
+// --- Many clients, slow clients ----------------------------------------------------
+
+// A non-blocking connect to the view; -1 when refused at once.
+int ConnectSoon(uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Hundreds of connections at once and a client that sends half a request
+// and waits: the server drops the slow one after its time-out, takes what
+// it can of the crowd and turns the rest away, and meanwhile the
+// controller sees the terminal's full panel state on time (r94sim's
+// expectations) and the view still answers.
+TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Child sim;
+  ASSERT_TRUE(sim.Start(R94SIM_BIN,
+                        {"--pty", "--scenario", std::string(R94_E2E_SCENARIOS) + "/fleet_link.scn"},
+                        dir.path()));
+  ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kWaitS))) << sim.err();
+  const std::string slave = sim.out().substr(0, sim.out().find('\n'));
+  Child term;
+  ASSERT_TRUE(term.Start(R94PANEL_BIN, {"--headless", "--device", slave, "--http", "127.0.0.1:0"},
+                         dir.path()));
+  const uint16_t port = ServedPort(term);
+  ASSERT_NE(port, 0) << term.err();
+
+  const int slow = fleet::Connect("127.0.0.1", port);
+  ASSERT_GE(slow, 0);
+  ASSERT_TRUE(fleet::SendAll(slow, "GET /state.json HT"));
+  const auto slow_since = std::chrono::steady_clock::now();
+
+  int answered = 0, rounds = 0;
+  const std::string request =
+      "GET /screen.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  int status = -1;
+  while (!sim.WaitExit(e2e::Deadline(std::chrono::milliseconds(1)), &status)) {
+    // A crowd of 300 at once, each sending its request as soon as it can.
+    std::vector<int> crowd;
+    for (int i = 0; i < 300; ++i)
+      if (const int s = ConnectSoon(port); s >= 0) crowd.push_back(s);
+    for (int s : crowd) {
+      pollfd p{s, POLLOUT, 0};
+      if (::poll(&p, 1, 1000) == 1) fleet::SendAll(s, request);
+    }
+    for (int s : crowd) {
+      const fleet::Response r = fleet::Parse(fleet::ReadAll(s, Seconds(20)));
+      answered += r.status == 200;
+      ::close(s);
+    }
+    ++rounds;
+    ASSERT_LT(rounds, 200) << "the scenario never ended\n" << sim.err();
+  }
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "the link suffered\n" << sim.err() << term.err();
+  EXPECT_GT(answered, 0);
+
+  // The slow client was dropped by the server (its time-out is 10 s, the
+  // crowds took longer than that), not kept for ever.
+  bool closed = false;
+  for (e2e::Deadline d = Seconds(kWaitS); !closed && !d.Passed();) {
+    pollfd p{slow, POLLIN, 0};
+    if (::poll(&p, 1, d.RemainingMs()) != 1) break;
+    char buf[512];
+    closed = ::recv(slow, buf, sizeof buf, 0) <= 0;
+  }
+  EXPECT_TRUE(closed) << "the half request still holds its connection after "
+                      << std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::steady_clock::now() - slow_since)
+                             .count()
+                      << " s";
+  ::close(slow);
+
+  EXPECT_EQ(fleet::Get("127.0.0.1", port, "/state.json").status, 200);
+  StopCleanly(term);
+}
+
+}  // namespace

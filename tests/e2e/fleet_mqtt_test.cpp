@@ -1,0 +1,331 @@
+// The built r94panel publishing to a real Mosquitto broker started on a free
+// loopback port, watched by a real subscriber (mosquitto_sub): the state
+// documents follow the controller's modes, the events follow the message
+// line, the last will says "offline" when the terminal is killed, and a
+// broker that is away, restarts, refuses or never answers costs a line on
+// stderr and nothing else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/fleet.h"
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::Seconds;
+using e2e::TempDir;
+using fleet::Broker;
+using fleet::Sub;
+using nlohmann::json;
+
+constexpr int kWaitS = 30;
+constexpr int kScenarioS = 90;
+constexpr const char* kSettings = "R94CLCD.CFG";
+constexpr const char* kTrace = "R94_DEMO_TRACE=1";
+
+std::string Scenario(const char* name) { return std::string(R94_E2E_SCENARIOS) + "/" + name; }
+
+// r94sim on a fresh pseudo-terminal playing `scenario`; its slave's path.
+std::string StartSim(Child& sim, const TempDir& dir, const char* scenario) {
+  if (!sim.Start(R94SIM_BIN, {"--pty", "--scenario", Scenario(scenario)}, dir.path())) return "";
+  if (!sim.WaitStdout("\n", Seconds(kWaitS))) return "";
+  return sim.out().substr(0, sim.out().find('\n'));
+}
+
+// `want` appears in `seen` in this order, other values between allowed.
+bool InOrder(const std::vector<int>& seen, const std::vector<int>& want) {
+  size_t i = 0;
+  for (int v : seen)
+    if (i < want.size() && v == want[i]) ++i;
+  return i == want.size();
+}
+
+std::string Show(const std::vector<int>& v) {
+  std::string s;
+  for (int x : v) s += std::to_string(x) + " ";
+  return s;
+}
+
+// Ends the terminal with SIGTERM: status 0, no sanitizer finding.
+void StopCleanly(Child& term) {
+  ASSERT_TRUE(term.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(term.WaitExit(Seconds(kWaitS), &status)) << "no exit after SIGTERM";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << term.err();
+  EXPECT_EQ(term.err().find("Sanitizer"), std::string::npos) << term.err();
+}
+
+TEST(FleetMqtt, StateFollowsTheModesEventsFollowTheLineAndTheWillSaysOffline) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Broker broker(dir);
+  ASSERT_TRUE(broker.Start()) << broker.log();
+  Sub sub;
+  ASSERT_TRUE(sub.Start(broker, "r94/e2e", dir.path()));
+  Child sim;
+  const std::string slave = StartSim(sim, dir, "fleet_modes.scn");
+  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  Child term;
+  ASSERT_TRUE(term.Start(R94PANEL_BIN,
+                         {"--headless", "--device", slave, "--mqtt", broker.url(), "--mqtt-prefix",
+                          "r94/e2e", "--mqtt-client-id", "e2e-modes"},
+                         dir.path()));
+  ASSERT_TRUE(sub.WaitFor("status", "online", Seconds(kWaitS))) << term.err();
+
+  int status = 0;
+  ASSERT_TRUE(sim.WaitExit(Seconds(kScenarioS), &status)) << sim.err();
+  ASSERT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << sim.err();
+  ASSERT_TRUE(sub.WaitJson(
+      "events", [](const json& e) { return e["event"] == "link lost"; }, Seconds(kWaitS)))
+      << sub.raw() << term.err();
+
+  // The states: every mode of the scenario in its order, with what it shows.
+  std::vector<int> modes;
+  bool plunge_running = false, error_50 = false, warning_106 = false;
+  for (const json& s : sub.Json("state")) {
+    ASSERT_FALSE(s.is_discarded());
+    const int mode = s["mode"];
+    if (modes.empty() || modes.back() != mode) modes.push_back(mode);
+    plunge_running |= mode == 27 && s["screen"] == "ScrD1" && s["cycle_phase"] == 2;
+    error_50 |= mode == 26 && s["error"].is_object() && s["error"]["code"] == 50 &&
+                s["error"]["text"] == "ERROR 50: Value passes over expected limits." &&
+                s["line"]["kind"] == "error";
+    warning_106 |= mode == 27 && s["warning"].is_object() && s["warning"]["code"] == 106 &&
+                   s["warning"]["text"] == "Out of WSP";
+    EXPECT_TRUE(s.contains("time") && s["time"].is_string());
+    EXPECT_EQ(s["switch"], 0);
+  }
+  EXPECT_TRUE(InOrder(modes, {12, 0, 26, 27, 0})) << Show(modes);
+  EXPECT_TRUE(plunge_running);
+  EXPECT_TRUE(error_50);
+  EXPECT_TRUE(warning_106);
+  ASSERT_FALSE(sub.Json("state").empty());
+  EXPECT_EQ(sub.Json("state").back()["link"], "lost");
+
+  // The events: exactly the changes of the line, in order.
+  struct Want {
+    const char* event;
+    const char* kind;
+    int code;  // -1: none
+  };
+  const Want want[] = {
+      {"raised", "warning", 100}, {"cleared", "none", -1},    {"raised", "error", 50},
+      {"cleared", "none", -1},    {"raised", "warning", 106}, {"cleared", "none", -1},
+      {"link lost", "link", -1},
+  };
+  const std::vector<json> events = sub.Json("events");
+  ASSERT_EQ(events.size(), std::size(want)) << sub.raw();
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(events[i].dump());
+    EXPECT_EQ(events[i]["event"], want[i].event);
+    EXPECT_EQ(events[i]["line"]["kind"], want[i].kind);
+    if (want[i].code >= 0) {
+      EXPECT_EQ(events[i]["line"]["code"], want[i].code);
+    }
+  }
+  EXPECT_EQ(events[1]["previous"]["code"], 100);  // what was cleared
+
+  // Killed: no orderly end, the broker publishes the last will.
+  ASSERT_TRUE(term.Signal(SIGKILL));
+  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
+}
+
+// Away at the start, then there, then restarted: one line on stderr for each
+// time it is away however often the terminal tries, the demo's link and
+// passes go on meanwhile, and the new broker gets "online" and the state.
+TEST(FleetMqtt, BrokerAwayAtTheStartAndRestartedCostsOneLineEachAndPublishingResumes) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Broker broker(dir);
+  broker.Reserve();
+  Child term;
+  ASSERT_TRUE(term.Start(
+      R94PANEL_BIN, {"--headless", "--tour", "--mqtt", broker.url(), "--mqtt-prefix", "r94/e2e2"},
+      dir.path(), {kTrace}));
+  ASSERT_TRUE(term.WaitStderr("; trying again", Seconds(kWaitS))) << term.err();
+
+  ASSERT_TRUE(broker.Start()) << broker.log();
+  {
+    Sub sub;
+    ASSERT_TRUE(sub.Start(broker, "r94/e2e2", dir.path()));
+    EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(60))) << term.err();
+    EXPECT_TRUE(sub.WaitFor("state", "", Seconds(kWaitS))) << term.err();
+  }
+  ASSERT_TRUE(term.WaitStderr("mqtt: connected", Seconds(kWaitS))) << term.err();
+
+  ASSERT_TRUE(broker.Stop());
+  ASSERT_TRUE(term.WaitStderr("; trying again", Seconds(kWaitS), 2)) << term.err();
+  // The tour goes on with no broker: two more modes reach the terminal.
+  const int modes = Child::Count(term.err(), "reached the terminal");
+  EXPECT_TRUE(term.WaitStderr("reached the terminal", Seconds(60), modes + 2)) << term.err();
+
+  ASSERT_TRUE(broker.Start()) << broker.log();
+  Sub sub;
+  ASSERT_TRUE(sub.Start(broker, "r94/e2e2", dir.path()));
+  EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(60))) << term.err();
+  EXPECT_TRUE(sub.WaitJson(
+      "state", [](const json& s) { return s["link"] == "up"; }, Seconds(kWaitS)))
+      << sub.raw();
+  EXPECT_TRUE(term.WaitStderr("mqtt: connected", Seconds(kWaitS), 2)) << term.err();
+  EXPECT_EQ(Child::Count(term.err(), "; trying again"), 2) << term.err();
+
+  // An orderly end says "offline" itself.
+  StopCleanly(term);
+  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
+}
+
+// A broker that takes the connection and never answers: after the
+// keep-alive the terminal says so and tries again; the tour goes on.
+TEST(FleetMqtt, BrokerThatNeverAnswersIsGivenUpAndTheTerminalGoesOn) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(s, 8), 0);  // the kernel takes the connections; nobody reads
+  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const std::string url = "mqtt://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+  Child term;
+  ASSERT_TRUE(
+      term.Start(R94PANEL_BIN, {"--headless", "--tour", "--mqtt", url}, dir.path(), {kTrace}));
+  ASSERT_TRUE(term.WaitStderr("reached the terminal", Seconds(kWaitS))) << term.err();
+  EXPECT_TRUE(term.WaitStderr("; trying again", Seconds(60))) << term.err();
+  const int modes = Child::Count(term.err(), "reached the terminal");
+  EXPECT_TRUE(term.WaitStderr("reached the terminal", Seconds(60), modes + 1)) << term.err();
+  StopCleanly(term);
+  ::close(s);
+}
+
+// Credentials from a file: the right password gets a session, a wrong one
+// is refused by the broker, which is one line on stderr.
+TEST(FleetMqtt, UserAndPasswordFromAFile) {
+  TempDir dir;
+  const std::string passwd = dir.File("passwd");
+  Child mk;
+  ASSERT_TRUE(
+      mk.Start("/usr/bin/mosquitto_passwd", {"-b", "-c", passwd, "grinder", "s3cret"}, dir.path()));
+  int status = 0;
+  ASSERT_TRUE(mk.WaitExit(Seconds(kWaitS), &status) && e2e::ExitedWith(status, 0)) << mk.err();
+  Broker broker(dir, "allow_anonymous false\npassword_file " + passwd + "\n");
+  ASSERT_TRUE(broker.Start()) << broker.log();
+  const std::string good = "s3cret\n", bad = "guess\n";
+  ASSERT_TRUE(dir.Write("good", e2e::Bytes(good.begin(), good.end())));
+  ASSERT_TRUE(dir.Write("bad", e2e::Bytes(bad.begin(), bad.end())));
+  Sub sub;
+  ASSERT_TRUE(sub.Start(broker, "r94/auth", dir.path(), {"-u", "grinder", "-P", "s3cret"}));
+
+  Child right, wrong;
+  ASSERT_TRUE(right.Start(
+      R94PANEL_BIN,
+      {"--headless", "--demo", "--mqtt", broker.url(), "--mqtt-prefix", "r94/auth", "--mqtt-user",
+       "grinder", "--mqtt-password-file", dir.File("good"), "--mqtt-client-id", "right"},
+      dir.path()));
+  ASSERT_TRUE(wrong.Start(R94PANEL_BIN,
+                          {"--headless", "--demo", "--mqtt", broker.url(), "--mqtt-prefix",
+                           "r94/auth-wrong", "--mqtt-user", "grinder", "--mqtt-password-file",
+                           dir.File("bad"), "--mqtt-client-id", "wrong"},
+                          dir.path()));
+  EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(kWaitS))) << right.err();
+  EXPECT_TRUE(wrong.WaitStderr("not authorised; trying again", Seconds(kWaitS))) << wrong.err();
+  StopCleanly(wrong);
+  EXPECT_EQ(Child::Count(wrong.err(), "trying again"), 1) << wrong.err();
+  EXPECT_EQ(wrong.err().find("s3cret"), std::string::npos);
+  EXPECT_EQ(wrong.err().find("guess"), std::string::npos) << "the password never shows";
+  StopCleanly(right);
+}
+
+// --- TLS ------------------------------------------------------------------------
+
+// openssl, one command; false when it failed.
+bool Openssl(const TempDir& dir, const std::vector<std::string>& args) {
+  Child c;
+  if (!c.Start("/usr/bin/openssl", args, dir.path())) return false;
+  int status = 0;
+  return c.WaitExit(Seconds(kWaitS), &status) && e2e::ExitedWith(status, 0);
+}
+
+// A CA, and a server and a client certificate it signed; the server's for
+// the address 127.0.0.1. Elliptic-curve keys: quick to make.
+bool MakeCertificates(const TempDir& dir, const std::string& ca) {
+  const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                        "-nodes"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::string ext = "subjectAltName=IP:127.0.0.1\n";
+  return dir.Write("server.ext", e2e::Bytes(ext.begin(), ext.end())) &&
+         Openssl(dir, with({"req", "-x509", "-days", "2", "-subj", "/CN=" + ca, "-keyout",
+                            ca + ".key", "-out", ca + ".pem"},
+                           key)) &&
+         Openssl(dir, with({"req", "-subj", "/CN=127.0.0.1", "-keyout", "server.key", "-out",
+                            "server.csr"},
+                           key)) &&
+         Openssl(dir, {"x509", "-req", "-days", "2", "-in", "server.csr", "-CA", ca + ".pem",
+                       "-CAkey", ca + ".key", "-CAcreateserial", "-extfile", "server.ext", "-out",
+                       "server.pem"}) &&
+         Openssl(dir, with({"req", "-subj", "/CN=grinder", "-keyout", "client.key", "-out",
+                            "client.csr"},
+                           key)) &&
+         Openssl(dir, {"x509", "-req", "-days", "2", "-in", "client.csr", "-CA", ca + ".pem",
+                       "-CAkey", ca + ".key", "-CAcreateserial", "-out", "client.pem"});
+}
+
+// mqtts with the shop's CA and a client certificate the broker insists on;
+// a terminal given another CA refuses the broker's certificate, says so once
+// and keeps trying without ending.
+TEST(FleetMqtt, TlsWithTheShopsCaAndAClientCertificate) {
+  TempDir dir;
+  ASSERT_TRUE(MakeCertificates(dir, "shop-ca"));
+  {
+    TempDir other;
+    ASSERT_TRUE(MakeCertificates(other, "other-ca"));
+    e2e::Bytes pem;
+    ASSERT_TRUE(other.Read("other-ca.pem", &pem));
+    ASSERT_TRUE(dir.Write("other-ca.pem", pem));
+  }
+  Broker broker(dir, "allow_anonymous true\ncafile " + dir.File("shop-ca.pem") + "\ncertfile " +
+                         dir.File("server.pem") + "\nkeyfile " + dir.File("server.key") +
+                         "\nrequire_certificate true\n");
+  ASSERT_TRUE(broker.Start()) << broker.log();
+  Sub sub;
+  ASSERT_TRUE(sub.Start(broker, "r94/tls", dir.path(),
+                        {"--cafile", dir.File("shop-ca.pem"), "--cert", dir.File("client.pem"),
+                         "--key", dir.File("client.key")}));
+
+  Child good, foreign;
+  ASSERT_TRUE(
+      good.Start(R94PANEL_BIN,
+                 {"--headless", "--demo", "--mqtt", broker.url("mqtts"), "--mqtt-prefix", "r94/tls",
+                  "--mqtt-ca", dir.File("shop-ca.pem"), "--mqtt-cert", dir.File("client.pem"),
+                  "--mqtt-key", dir.File("client.key"), "--mqtt-client-id", "good"},
+                 dir.path()));
+  ASSERT_TRUE(foreign.Start(
+      R94PANEL_BIN,
+      {"--headless", "--demo", "--mqtt", broker.url("mqtts"), "--mqtt-prefix", "r94/tls-foreign",
+       "--mqtt-ca", dir.File("other-ca.pem"), "--mqtt-cert", dir.File("client.pem"), "--mqtt-key",
+       dir.File("client.key"), "--mqtt-client-id", "foreign"},
+      dir.path()));
+  EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(kWaitS))) << good.err();
+  EXPECT_TRUE(sub.WaitJson(
+      "state", [](const json& s) { return s["mode"] == 12; }, Seconds(kWaitS)))
+      << sub.raw();
+  EXPECT_TRUE(foreign.WaitStderr("; trying again", Seconds(kWaitS))) << foreign.err();
+  // It keeps trying (the library's own loop would have ended on a TLS
+  // error): the broker sees it come back, beside the subscriber and the good
+  // terminal, and its console has the one line.
+  EXPECT_TRUE(broker.WaitLog("New connection from", Seconds(kWaitS), 2 + 3)) << broker.log();
+  EXPECT_EQ(Child::Count(foreign.err(), "trying again"), 1) << foreign.err();
+  StopCleanly(foreign);
+  StopCleanly(good);
+  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
+}
+
+}  // namespace

@@ -1,0 +1,428 @@
+// The settings of network publishing: broker and bind addresses, the checks
+// that hold the options together, the secret files, the command line, the
+// view's token check and host check, and the pacing of the state.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "fleet/auth.h"
+#include "fleet/http.h"
+#include "fleet/mqtt.h"
+#include "fleet/options.h"
+
+namespace {
+
+struct MqttCase {
+  const char* url;
+  bool ok;
+  const char* host;
+  uint16_t port;
+  bool tls;
+};
+
+TEST(FleetOptions, BrokerAddress) {
+  const MqttCase cases[] = {
+      {"mqtt://broker.shop", true, "broker.shop", 1883, false},
+      {"mqtt://10.0.0.5:1884", true, "10.0.0.5", 1884, false},
+      {"mqtts://broker.shop", true, "broker.shop", 8883, true},
+      {"mqtts://broker.shop:443/", true, "broker.shop", 443, true},
+      {"mqtt://[fd00::1]:1883", true, "fd00::1", 1883, false},
+      {"mqtt://[fd00::1]", true, "fd00::1", 1883, false},
+      {"mqtt://fd00::1", false, "", 0, false},  // IPv6 only in brackets
+      {"mqtt://[nonsense]", false, "", 0, false},
+      {"mqtt://user:secret@broker", false, "", 0, false},
+      {"mqtt://broker/topic", false, "", 0, false},
+      {"mqtt://broker:0", false, "", 0, false},
+      {"mqtt://broker:65536", false, "", 0, false},
+      {"mqtt://broker:12x", false, "", 0, false},
+      {"mqtt://broker:", false, "", 0, false},
+      {"mqtt://", false, "", 0, false},
+      {"tcp://broker", false, "", 0, false},
+      {"broker:1883", false, "", 0, false},
+  };
+  for (const MqttCase& c : cases) {
+    SCOPED_TRACE(c.url);
+    MqttTarget t;
+    std::string error;
+    ASSERT_EQ(ParseMqttUrl(c.url, &t, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(t.host, c.host);
+    EXPECT_EQ(t.port, c.port);
+    EXPECT_EQ(t.tls, c.tls);
+  }
+}
+
+TEST(FleetOptions, CredentialsInTheAddressPointToTheFileOption) {
+  MqttTarget t;
+  std::string error;
+  ASSERT_FALSE(ParseMqttUrl("mqtt://operator:94@broker", &t, &error));
+  EXPECT_NE(error.find("--mqtt-password-file"), std::string::npos) << error;
+}
+
+struct HttpCase {
+  const char* text;
+  bool ok;
+  const char* addr;
+  uint16_t port;
+  bool ipv6, loopback;
+};
+
+TEST(FleetOptions, ViewAddress) {
+  const HttpCase cases[] = {
+      {"8094", true, "127.0.0.1", 8094, false, true},
+      {"127.0.0.1:8094", true, "127.0.0.1", 8094, false, true},
+      {"localhost:8094", true, "127.0.0.1", 8094, false, true},
+      {"127.0.0.1:0", true, "127.0.0.1", 0, false, true},  // any free port
+      {"[::1]:8094", true, "::1", 8094, true, true},
+      {"0.0.0.0:8094", true, "0.0.0.0", 8094, false, false},
+      {"127.0.0.2:8094", true, "127.0.0.2", 8094, false, false},  // only .1 goes without a token
+      {"192.168.1.20:80", true, "192.168.1.20", 80, false, false},
+      {"[::]:8094", true, "::", 8094, true, false},
+      {"shop-pc:8094", false, "", 0, false, false},  // numeric only: no lookup at start
+      {"127.0.0.1", false, "", 0, false, false},
+      {"127.0.0.1:", false, "", 0, false, false},
+      {"127.0.0.1:70000", false, "", 0, false, false},
+      {"::1:8094", false, "", 0, false, false},
+      {"[127.0.0.1]:8094", false, "", 0, false, false},
+      {"", false, "", 0, false, false},
+  };
+  for (const HttpCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    HttpTarget t;
+    std::string error;
+    ASSERT_EQ(ParseHttpAddr(c.text, &t, &error), c.ok) << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(t.addr, c.addr);
+    EXPECT_EQ(t.port, c.port);
+    EXPECT_EQ(t.ipv6, c.ipv6);
+    EXPECT_EQ(t.loopback, c.loopback);
+  }
+}
+
+TEST(FleetOptions, TopicPrefixAndHostLevel) {
+  EXPECT_TRUE(ValidPrefix("r94/grinder-3"));
+  EXPECT_TRUE(ValidPrefix("plant/hall 2/r94"));
+  for (const char* bad : {"", "/r94", "r94/", "r94/+", "r94/#", "a/#/b"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ValidPrefix(bad));
+  }
+  EXPECT_FALSE(ValidPrefix(std::string_view("r94\0x", 5)));
+  EXPECT_EQ(HostLevel("grinder-3.shop"), "grinder-3.shop");
+  EXPECT_EQ(HostLevel("a/b+c#d e"), "a_b_c_d_e");
+  EXPECT_EQ(HostLevel(""), "terminal");
+}
+
+// Real files in a fresh folder, for the secrets.
+class FleetFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/r94fleetXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    const std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string dir_;
+};
+
+struct ResolveCase {
+  const char* name;
+  std::function<void(FleetOptions&)> set;
+  bool ok;
+  const char* error_part;  // when not ok
+};
+
+TEST_F(FleetFiles, OptionsThatDoNotGoTogetherAreRefused) {
+  const std::string pass = Write("pass", "s3cret\n");
+  const std::string empty = Write("empty", "\n");
+  const std::string token = Write("token", "0123456789abcdef0123\n");
+  const std::string short_token = Write("short", "abc\n");
+  const std::string spaced_token = Write("spaced", "0123456789 abcdef0123\n");
+  const std::string ca = Write("ca.pem", "-----BEGIN CERTIFICATE-----\n");
+  const std::string missing = dir_ + "/missing";
+  const ResolveCase cases[] = {
+      {"nothing set", [](FleetOptions&) {}, true, ""},
+      {"broker alone", [](FleetOptions& o) { o.mqtt = "mqtt://b"; }, true, ""},
+      {"user without a broker", [](FleetOptions& o) { o.mqtt_user = "op"; }, false, "--mqtt URL"},
+      {"prefix without a broker", [](FleetOptions& o) { o.mqtt_prefix = "x"; }, false,
+       "--mqtt URL"},
+      {"password without a user",
+       [&](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_password_file = pass;
+       },
+       false, "--mqtt-user"},
+      {"password file missing",
+       [&](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_user = "op";
+         o.mqtt_password_file = missing;
+       },
+       false, "cannot read"},
+      {"password file empty",
+       [&](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_user = "op";
+         o.mqtt_password_file = empty;
+       },
+       false, "empty"},
+      {"CA on a plain broker",
+       [&](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_ca = ca;
+       },
+       false, "mqtts://"},
+      {"CA missing",
+       [&](FleetOptions& o) {
+         o.mqtt = "mqtts://b";
+         o.mqtt_ca = missing;
+       },
+       false, "cannot read"},
+      {"certificate without its key",
+       [&](FleetOptions& o) {
+         o.mqtt = "mqtts://b";
+         o.mqtt_cert = ca;
+       },
+       false, "go together"},
+      {"bad prefix",
+       [](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_prefix = "r94/#";
+       },
+       false, "--mqtt-prefix"},
+      {"token file without the view", [&](FleetOptions& o) { o.http_token_file = token; }, false,
+       "--http"},
+      {"open bind without a token", [](FleetOptions& o) { o.http = "0.0.0.0:8094"; }, false,
+       "--http-token-file"},
+      {"127.0.0.2 without a token", [](FleetOptions& o) { o.http = "127.0.0.2:8094"; }, false,
+       "--http-token-file"},
+      {"open bind with a token",
+       [&](FleetOptions& o) {
+         o.http = "0.0.0.0:8094";
+         o.http_token_file = token;
+       },
+       true, ""},
+      {"token too short",
+       [&](FleetOptions& o) {
+         o.http = "8094";
+         o.http_token_file = short_token;
+       },
+       false, "16 to 256"},
+      {"token with a blank",
+       [&](FleetOptions& o) {
+         o.http = "8094";
+         o.http_token_file = spaced_token;
+       },
+       false, "16 to 256"},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FleetOptions o;
+    c.set(o);
+    FleetConfig cfg;
+    std::string error;
+    ASSERT_EQ(ResolveFleet(o, "grinder-3", &cfg, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    }
+  }
+}
+
+TEST_F(FleetFiles, SecretsAreReadFromTheirFilesWithoutTheLineEnd) {
+  FleetOptions o;
+  o.mqtt = "mqtts://broker.shop";
+  o.mqtt_user = "grinder";
+  o.mqtt_password_file = Write("pass", "pa ss\r\n");
+  o.http = "[::]:8094";
+  o.http_token_file = Write("token", "AbCdEf0123456789-._~\n");
+  FleetConfig c;
+  std::string error;
+  ASSERT_TRUE(ResolveFleet(o, "grinder 3", &c, &error)) << error;
+  EXPECT_EQ(c.password, "pa ss");
+  EXPECT_EQ(c.token, "AbCdEf0123456789-._~");
+  EXPECT_EQ(c.prefix, "r94/grinder_3");
+  EXPECT_EQ(c.client_id, "r94panel-grinder_3");
+  EXPECT_TRUE(c.mqtt_on);
+  EXPECT_TRUE(c.http_on);
+}
+
+TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
+  const char* argv[] = {"r94panel",
+                        "--mqtt",
+                        "mqtts://broker:8884",
+                        "--mqtt-user=grinder",
+                        "--mqtt-password-file",
+                        "/etc/r94/pass",
+                        "--mqtt-ca",
+                        "ca.pem",
+                        "--mqtt-cert",
+                        "c.pem",
+                        "--mqtt-key",
+                        "k.pem",
+                        "--mqtt-prefix",
+                        "plant/r94",
+                        "--mqtt-client-id",
+                        "g3",
+                        "--http",
+                        "0.0.0.0:8094",
+                        "--http-token-file",
+                        "/etc/r94/token",
+                        "2"};
+  CliOptions o;
+  std::string error;
+  ASSERT_EQ(ParseCli(sizeof argv / sizeof argv[0], argv, &o, &error), CliResult::Run) << error;
+  EXPECT_EQ(o.port, 2);
+  EXPECT_EQ(o.fleet.mqtt, "mqtts://broker:8884");
+  EXPECT_EQ(o.fleet.mqtt_user, "grinder");
+  EXPECT_EQ(o.fleet.mqtt_password_file, "/etc/r94/pass");
+  EXPECT_EQ(o.fleet.mqtt_ca, "ca.pem");
+  EXPECT_EQ(o.fleet.mqtt_cert, "c.pem");
+  EXPECT_EQ(o.fleet.mqtt_key, "k.pem");
+  EXPECT_EQ(o.fleet.mqtt_prefix, "plant/r94");
+  EXPECT_EQ(o.fleet.mqtt_client_id, "g3");
+  EXPECT_EQ(o.fleet.http, "0.0.0.0:8094");
+  EXPECT_EQ(o.fleet.http_token_file, "/etc/r94/token");
+
+  for (std::vector<const char*> bad :
+       {std::vector<const char*>{"r94panel", "--mqtt-password", "94"},
+        {"r94panel", "--mqtt-password=94"},
+        {"r94panel", "--mqtt"},
+        {"r94panel", "--http="}}) {
+    SCOPED_TRACE(bad[1]);
+    CliOptions b;
+    EXPECT_EQ(ParseCli(static_cast<int>(bad.size()), bad.data(), &b, &error), CliResult::BadOption);
+  }
+}
+
+// --- The view's checks --------------------------------------------------------
+
+struct TokenCase {
+  const char* given;
+  bool match;
+};
+
+TEST(FleetAuth, TokenMatchesOnlyItself) {
+  const std::string expected = "0123456789abcdefXYZ";
+  const TokenCase cases[] = {
+      {"0123456789abcdefXYZ", true},
+      {"0123456789abcdefXYz", false},                     // last character
+      {"1123456789abcdefXYZ", false},                     // first character
+      {"0123456789abcdefXY", false},                      // a prefix
+      {"0123456789abcdefXYZZ", false},                    // one more
+      {"0123456789abcdefXYZ0123456789abcdefXYZ", false},  // repeated: as long as it wraps
+      {"", false},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(TokenMatches(c.given, expected), c.match);
+  }
+  EXPECT_FALSE(TokenMatches("", ""));  // no token never opens anything
+}
+
+struct AuthCase {
+  const char* authorization;
+  const char* query;
+  bool ok;
+};
+
+TEST(FleetAuth, RequestCarriesTheTokenInTheHeaderOrTheQuery) {
+  const std::string token = "0123456789abcdefXYZ";
+  const AuthCase cases[] = {
+      {"Bearer 0123456789abcdefXYZ", nullptr, true},
+      {"bearer 0123456789abcdefXYZ", nullptr, true},
+      {"BEARER   0123456789abcdefXYZ ", nullptr, true},
+      {nullptr, "0123456789abcdefXYZ", true},
+      {"Bearer wrong", "0123456789abcdefXYZ", true},  // the query still counts
+      {"Basic MDEyMzQ1Njc4OWFiY2RlZlhZWg==", nullptr, false},
+      {"0123456789abcdefXYZ", nullptr, false},  // no scheme
+      {"Bearer", nullptr, false},
+      {"Bearer 0123456789abcdefXY", nullptr, false},
+      {nullptr, "", false},
+      {nullptr, nullptr, false},
+  };
+  for (const AuthCase& c : cases) {
+    SCOPED_TRACE(std::string(c.authorization ? c.authorization : "-") + " / " +
+                 (c.query ? c.query : "-"));
+    EXPECT_EQ(RequestAuthorized(c.authorization, c.query, token), c.ok);
+  }
+  EXPECT_TRUE(RequestAuthorized(nullptr, nullptr, ""));  // loopback without a token
+}
+
+TEST(FleetAuth, TokenCharacters) {
+  EXPECT_TRUE(ValidToken("abcdefghijklmnop"));
+  EXPECT_TRUE(ValidToken(std::string(256, 'x')));
+  EXPECT_FALSE(ValidToken(std::string(257, 'x')));
+  EXPECT_FALSE(ValidToken("abcdefghijklmno"));  // 15
+  for (const char* bad : {"abcdefghijklmno p", "abcdefghijklmnop+", "abcdefghijklmnop/",
+                          "abcdefghijklmnop=", "abcdefghijklmnop%", "abcdefghijklmnop\""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ValidToken(bad));
+  }
+}
+
+TEST(FleetAuth, LoopbackViewAnswersOnlyToLoopbackNames) {
+  for (const char* ok : {"127.0.0.1", "127.0.0.1:8094", "localhost", "localhost:80", "[::1]:8094"})
+    EXPECT_TRUE(LoopbackHost(ok)) << ok;
+  for (const char* bad :
+       {"evil.example", "evil.example:8094", "127.0.0.1.evil.example", "localhost.evil.example:80",
+        "127.0.0.1:80x", "127.0.0.1:", "", "192.168.1.20:8094"})
+    EXPECT_FALSE(LoopbackHost(bad)) << bad;
+  EXPECT_FALSE(LoopbackHost(nullptr));
+}
+
+// --- The state's pacing -------------------------------------------------------
+
+struct PaceStep {
+  int at_ms;
+  bool changed;
+  bool due;
+};
+
+TEST(FleetPacer, AtMostFiveAChangeAndAtLeastOneEveryTenSeconds) {
+  const PaceStep steps[] = {
+      {0, true, true},                              // the first goes out at once
+      {50, true, false},                            // too soon after it
+      {199, true, false},    {200, true, true},     // the gap has passed
+      {300, false, false},                          // unchanged
+      {10199, false, false}, {10200, false, true},  // ten seconds without one
+      {10250, true, false},  {10400, true, true},
+  };
+  StatePacer p;
+  constexpr int64_t t0 = 3600000;
+  for (const PaceStep& s : steps) {
+    SCOPED_TRACE(s.at_ms);
+    const int64_t now = t0 + s.at_ms;
+    int64_t wake = now + 3600000;
+    const bool due = p.Due(now, s.changed, &wake);
+    EXPECT_EQ(due, s.due);
+    if (due) {
+      p.Sent(now);
+    } else {
+      // The thread is woken no later than when it becomes due.
+      EXPECT_GT(wake, now);
+      EXPECT_TRUE(p.Due(wake, s.changed, &wake));
+    }
+  }
+  p.Reset();  // a new session: at once
+  int64_t wake = t0;
+  EXPECT_TRUE(p.Due(t0 + 10401, false, &wake));
+}
+
+}  // namespace
