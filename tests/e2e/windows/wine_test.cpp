@@ -4,9 +4,14 @@
 // Windows link thread, port set-up, reconnect and console interrupt run on
 // real bytes. Each case has a COM number of its own: the cases run at once.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -25,6 +30,17 @@ constexpr int kScenarioS = 90;  // a whole scenario, its own deadlines included
 
 const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all",
                                            "WINEDLLOVERRIDES=mscoree,mshtml="};
+
+// The prefix's server runs before any program does: a program that starts
+// it would hand the server its stdout and stderr, which then stay open
+// after the program has ended.
+class WineServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(std::system(R94_WINE_PREFIX_SCRIPT " " R94_WINEPREFIX " >/dev/null"), 0);
+  }
+};
+const auto* const kWineServer = ::testing::AddGlobalTestEnvironment(new WineServer);
 
 // dosdevices/comN as a link to `target` for as long as the object lives.
 class ComPort {
@@ -137,6 +153,93 @@ TEST(WinePort, SecondTerminalIsToldThePortIsInUseAndTakesItLater) {
   EXPECT_EQ(Child::Count(first.err(), "link lost"), 0) << first.err();
   ASSERT_TRUE(second.WaitStderr("link up", Seconds(kStartS))) << second.err();
   InterruptCleanly(second);
+}
+
+// A null-modem cable between two ptys: what either program writes to its
+// port reaches the other's, until the cable goes.
+class Cable {
+ public:
+  Cable(e2e::Pty& a, e2e::Pty& b) : a_(a), b_(b), stop_(::eventfd(0, EFD_CLOEXEC)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Cable() {
+    const uint64_t one = 1;
+    (void)!::write(stop_, &one, sizeof one);
+    thread_.join();
+    ::close(stop_);
+  }
+  Cable(const Cable&) = delete;
+  Cable& operator=(const Cable&) = delete;
+
+ private:
+  void Run() {
+    for (;;) {
+      pollfd p[3] = {{stop_, POLLIN, 0}, {a_.master(), POLLIN, 0}, {b_.master(), POLLIN, 0}};
+      if (::poll(p, 3, -1) < 0) continue;
+      if (p[0].revents) return;
+      if (p[1].revents & POLLIN) Pass(a_, b_);
+      if (p[2].revents & POLLIN) Pass(b_, a_);
+    }
+  }
+  static void Pass(e2e::Pty& from, e2e::Pty& to) {
+    uint8_t buf[512];
+    const ssize_t n = ::read(from.master(), buf, sizeof buf);
+    if (n > 0) to.Write(Bytes(buf, buf + n));
+  }
+
+  e2e::Pty& a_;
+  e2e::Pty& b_;
+  int stop_;
+  std::thread thread_;
+};
+
+// r94sim.exe serves a COM port as the native one serves a tty: the Windows
+// controller and the Windows terminal on two ports joined by a cable.
+TEST(WineSim, ServesAComPortToTheTerminal) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {3}));
+  e2e::Pty sim_side, term_side;
+  ASSERT_TRUE(sim_side.ok() && term_side.ok());
+  ComPort sim_port(12, sim_side.slave()), term_port(13, term_side.slave());
+  ASSERT_TRUE(sim_port.ok() && term_port.ok());
+  Cable cable(sim_side, term_side);
+  Child sim, term;
+  ASSERT_TRUE(sim.Start("/usr/bin/wine",
+                        {R94SIM_EXE, "--device", "COM12", "--scenario",
+                         std::string(R94_E2E_SCENARIOS) + "/startup.scn"},
+                        dir.path(), kWineEnv));
+  ASSERT_TRUE(StartTerminal(&term, dir, "COM13"));
+  int status = 0;
+  ASSERT_TRUE(sim.WaitExit(Seconds(kScenarioS), &status)) << "scenario still running\n"
+                                                          << sim.err() << "r94panel.exe:\n"
+                                                          << term.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim.exe:\n"
+                                          << sim.err() << "r94panel.exe:\n"
+                                          << term.err();
+  InterruptCleanly(term);
+}
+
+// No pseudo-terminals on Windows: the demo's simulated controller talks to
+// the terminal through a byte pipe inside the process, and the receiver and
+// transmitter run on it as on a port.
+TEST(WineDemo, TourReachesTheTerminalThroughThePipeAndCtrlCKeepsTheSwitch) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {5}));
+  Child c;
+  std::vector<std::string> env = kWineEnv;
+  env.push_back("R94_DEMO_TRACE=1");
+  ASSERT_TRUE(c.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--tour"}, dir.path(), env));
+  // The tour's first act, and the terminal's saved position 5 at the
+  // controller.
+  for (const char* step : {"mode 12 reached the terminal", "mode 0 reached the terminal",
+                           "mode 27 reached the terminal"})
+    ASSERT_TRUE(c.WaitStderr(step, Seconds(kScenarioS))) << c.err();
+  EXPECT_NE(c.err().find("panel state 0x06 reached the controller"), std::string::npos) << c.err();
+  InterruptCleanly(c);
+  EXPECT_EQ(c.err().find("link lost"), std::string::npos) << c.err();
+  Bytes saved;
+  ASSERT_TRUE(dir.Read(kSettings, &saved));
+  EXPECT_EQ(saved, Bytes{5});
 }
 
 }  // namespace
