@@ -4,44 +4,65 @@ TEST_DIR  ?= build-test
 FUZZ_DIR  ?= build-fuzz
 BENCH_DIR ?= build-bench
 WIN_DIR   ?= build-win
+DEB_DIR   ?= build-deb
+# `make install`: where to (PREFIX is written into the desktop entry and the
+# kiosk unit when build/ is configured), and under which root (DESTDIR).
+PREFIX    ?= /usr/local
+DESTDIR   ?=
 # The machine is shared: 8 jobs at most.
 JOBS      ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build run test windows windows-deps configure-test check e2e lint format-check tidy fuzz bench \
-	format clean art-sheet
+.PHONY: all deps deps-deb deps-dev build run install deb windows windows-deps test configure-test \
+	check e2e lint format-check tidy fuzz bench format clean art-sheet
 
 all: build
 
+# What building and running need; deps-dev adds everything else (tests,
+# fuzzing, benchmarks, the package and its checks).
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh run
+deps-deb:
+	@scripts/install-deps.sh deb
+deps-dev:
+	@scripts/install-deps.sh test
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/r94panel --demo
 
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR)
+
+# The Debian package, $(DEB_DIR)/r94panel_VERSION_ARCH.deb.
+deb: deps-deb
+	JOBS=$(JOBS) packaging/deb/make-deb.sh $(DEB_DIR)
+
 # Everything, under AddressSanitizer and UndefinedBehaviorSanitizer, with
-# warnings as errors: the unit and end-to-end tests, the layer check, the
-# format and tidy checks, then the fuzz run.
-test: configure-test
+# warnings as errors: the unit and end-to-end tests, the package's tests (on
+# the package `make deb` built), the Windows build's tests under wine, the
+# layer check, the format and tidy checks, then the fuzz run.
+test: configure-test deb windows
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) --no-print-directory lint
 	$(MAKE) --no-print-directory fuzz
 
-configure-test: deps windows
+configure-test: deps-dev
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON -DR94_WERROR=ON \
-	  -DR94_WINDOWS_BUILD=$(abspath $(WIN_DIR))
+	  -DR94_DEB_DIR=$(abspath $(DEB_DIR)) -DR94_WINDOWS_BUILD=$(abspath $(WIN_DIR))
 
 # The Windows build, cross-compiled with mingw-w64: $(WIN_DIR)/r94panel.exe,
-# r94sim.exe, the unit tests (run under wine by `make test`) and the zip.
-# SDL2 is built once from Debian's source into $(WIN_DIR)/deps; the art
-# compiler is built for this machine in $(WIN_DIR)/host.
-windows-deps: deps
+# r94sim.exe, the unit tests (run under wine by `make test`) and the zip
+# $(WIN_DIR)/r94panel-VERSION-windows-x64.zip. SDL2 is built once from
+# Debian's source into $(WIN_DIR)/deps; the art compiler is built for this
+# machine in $(WIN_DIR)/host.
+windows-deps:
 	@scripts/install-deps.sh windows
 
 windows: windows-deps
@@ -49,8 +70,8 @@ windows: windows-deps
 	cmake --build $(WIN_DIR)/host -j $(JOBS) --target r94artc
 	mkdir -p $(WIN_DIR) && JOBS=$(JOBS) scripts/sdl2-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/sdl2.path
 	cmake -S . -B $(WIN_DIR) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc \
-	  -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path)
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON \
+	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path)
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # The unit tests alone (seconds): the core-only binary and the rest.
@@ -78,7 +99,7 @@ tidy: configure-test
 # Each fuzz_* target runs FUZZ_SECONDS on its seeds (tests/fuzz/corpus/NAME,
 # never written to) and on a working corpus in $(FUZZ_DIR); a fault fails the
 # build and leaves its input in $(FUZZ_DIR)/artifacts/.
-fuzz: deps
+fuzz: deps-dev
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DR94_FUZZ=ON -DR94_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@set -e; found=0; mkdir -p $(FUZZ_DIR)/artifacts; \
@@ -98,13 +119,13 @@ fuzz: deps
 	done; \
 	[ $$found = 1 ] || { echo "no fuzz targets were built"; exit 1; }
 
-bench: deps
+bench: deps-dev
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR94_BENCH=ON -DR94_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The art review sheets in docs/art/, drawn from the compiled art sources.
-art-sheet: deps
+art-sheet: deps-dev
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target r94artsheet
 	mkdir -p docs/art
@@ -114,4 +135,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(DEB_DIR) $(WIN_DIR)

@@ -1,32 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a profile needs, when missing:
+#
+#   scripts/install-deps.sh run    build and run the terminal (make run, make build)
+#   scripts/install-deps.sh deb    ... and build its Debian package (make deb)
+#   scripts/install-deps.sh test   everything: tests, fuzzing, benchmarks, the art
+#                                  sheets, the package checks (make test, make deps-dev)
+#
+#   scripts/install-deps.sh windows the Windows cross-build (make windows)
+#
 # As root it runs apt-get; otherwise it prints the one command to run.
-#   scripts/install-deps.sh           the native build and its tests
-#   scripts/install-deps.sh windows   the Windows cross-build and wine
 set -eu
 
-if [ "${1:-}" = windows ]; then
-  packages=(
-    g++-mingw-w64-x86-64-posix        # the cross compiler, posix threads
-    dpkg-dev                          # unpacks SDL2's Debian source package
-    cmake ninja-build googletest      # GoogleTest's sources, cross-built
-    wine wine64                       # runs the .exe files in the tests
-    zip                               # the download
-  )
-else
-packages=(
+run=(
   build-essential cmake ninja-build pkg-config
+  libsdl2-dev                         # the window
+  libx11-dev                          # the window's X connection
+  libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
+  libpng-dev                          # its pictures; the art review sheets (make art-sheet)
+)
+deb=(
+  dpkg-dev                            # dpkg-shlibdeps, dpkg-buildflags
+)
+test=(
   clang libclang-rt-dev               # fuzz target (libFuzzer)
   clang-format clang-tidy             # make lint: formatting and the tidy checks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev                         # the window
-  libpng-dev                          # the art review sheets (make art-sheet)
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
-  libx11-dev                          # the end-to-end tests read the window back
-  libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
-  mosquitto mosquitto-clients chromium openssl           # its end-to-end tests: broker, browser, certificates
+  lintian desktop-file-utils man-db   # the package's checks
+  systemd                             # systemd-analyze verify of the kiosk unit
+  cage xwayland x11-xserver-utils     # the kiosk session, run headless
+  mosquitto mosquitto-clients chromium openssl  # network publishing's tests: broker, browser, certificates
 )
-fi
+windows=(
+  g++-mingw-w64-x86-64-posix          # the cross compiler, posix threads
+  dpkg-dev                            # unpacks SDL2's Debian source package
+  googletest                          # GoogleTest's sources, cross-built
+  wine wine64                         # runs the .exe files in the tests
+)
+
+profile=${1:-test}
+case $profile in
+  run) packages=("${run[@]}") ;;
+  deb) packages=("${run[@]}" "${deb[@]}") ;;
+  windows) packages=("${run[@]}" "${windows[@]}") ;;
+  test) packages=("${run[@]}" "${deb[@]}" "${test[@]}" "${windows[@]}") ;;
+  *) echo "usage: $0 run|deb|test|windows" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/settings.h"
 #include "graphics/panel.h"
 #include "graphics/vram.h"
 #include "link/records.h"
+#include "platform/display.h"
 #include "platform/files.h"
 
 namespace {
@@ -72,13 +75,18 @@ void SaveBMP() {
   char name[16];
   std::snprintf(name, sizeof name, "SCR_%02X.BMP", DATA3.REZIM);
   BuildBMP(image);
-  WriteFileAtomic(name, image, sizeof image);
+  // The display itself must not change, so the sign that the capture was
+  // taken is the window's title for a moment, and a line for the log.
+  const std::string path = InWorkFolder(name);
+  const bool saved = WriteFileAtomic(path.c_str(), image, sizeof image);
+  std::fprintf(stderr, "r94panel: %s %s\n", saved ? "saved" : "cannot save", path.c_str());
+  DisplayNotice((std::string(saved ? "saved " : "cannot save ") + name).c_str());
 }
 
 void RemoveBmpLeftovers() {
   for (int mode = 0; mode <= 0xFF; ++mode) {
     char name[16];
     std::snprintf(name, sizeof name, "SCR_%02X.BMP", mode);
-    RemoveLeftoverOf(name);
+    RemoveLeftoverOf(InWorkFolder(name).c_str());
   }
 }

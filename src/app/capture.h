@@ -13,8 +13,9 @@ void CaptureIndices(uint8_t* out);
 
 // Builds the file image of the visible screen into out (kBmpFileBytes).
 void BuildBMP(uint8_t* out);
-// Writes it to SCR_%02X.BMP of DATA3.REZIM; a file that cannot be written
-// is skipped without a message.
+// Writes it to SCR_%02X.BMP of DATA3.REZIM in the terminal's folder and
+// says so on stderr and in the window's title; a file that cannot be
+// written is skipped (the same two places say that).
 void SaveBMP();
 // At start-up: the temporary files of captures that were cut short go.
 void RemoveBmpLeftovers();

@@ -5,132 +5,190 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/options.h"
 #include "platform/serial.h"
 
 namespace {
 
-bool TakeValue(int argc, const char* const* argv, int* i, const char* name, std::string* value,
-               std::string* error) {
-  const char* a = argv[*i];
-  size_t n = std::strlen(name);
-  if (a[n] == '=') {
-    *value = a + n + 1;
-    return true;
-  }
-  if (*i + 1 >= argc) {
-    *error = std::string(name) + " needs a value";
-    return false;
-  }
-  *value = argv[++*i];
+bool SetDevice(CliOptions& o, const char* v, std::string* why) {
+  if (!Text<&CliOptions::device>(o, v, why)) return false;
+  o.device_level = o.level;
   return true;
 }
 
-bool Matches(const char* arg, const char* name) {
-  size_t n = std::strlen(name);
-  return std::strncmp(arg, name, n) == 0 && (arg[n] == 0 || arg[n] == '=');
+bool SetPort(CliOptions& o, const char* v, std::string* why) {
+  if (!Number<&CliOptions::port, 1, 2>(o, v, why)) return false;
+  o.port_level = o.level;
+  return true;
 }
 
-// Network publishing: each takes one value, kept as given and checked by
-// FleetConfigure. The same names serve as configuration keys.
-struct FleetOption {
-  const char* name;
-  std::string FleetOptions::*field;
-};
-constexpr FleetOption kFleetOptions[] = {
-    {"--mqtt", &FleetOptions::mqtt},
-    {"--mqtt-user", &FleetOptions::mqtt_user},
-    {"--mqtt-password-file", &FleetOptions::mqtt_password_file},
-    {"--mqtt-ca", &FleetOptions::mqtt_ca},
-    {"--mqtt-cert", &FleetOptions::mqtt_cert},
-    {"--mqtt-key", &FleetOptions::mqtt_key},
-    {"--mqtt-prefix", &FleetOptions::mqtt_prefix},
-    {"--mqtt-client-id", &FleetOptions::mqtt_client_id},
-    {"--http", &FleetOptions::http},
-    {"--http-token-file", &FleetOptions::http_token_file},
+bool SetScale(CliOptions& o, const char* v, std::string* why) {
+  if (v && std::strcmp(v, "fit") == 0) {
+    o.scale = 0;
+    return true;
+  }
+  if (Number<&CliOptions::scale, 1, 16>(o, v, why)) return true;
+  *why += ", or fit";
+  return false;
+}
+
+bool SetRenderer(CliOptions& o, const char* v, std::string* why) {
+  if (v && ParseRenderer(v, &o.renderer)) return true;
+  *why = "takes surface or accelerated";
+  return false;
+}
+
+bool SetState(CliOptions& o, const char* v, std::string* why) {
+  bool on = false;
+  if (!ReadSwitch(v, &on, why)) return false;
+  if (!on) {
+    o.workdir.clear();
+    return true;
+  }
+  const std::string state = XdgStateHome();
+  if (state.empty()) {
+    *why = "needs a home folder (HOME is not set)";
+    return false;
+  }
+  o.workdir = state + "/r94panel";
+  return true;
+}
+
+// Network publishing's settings, kept as given and checked by
+// FleetConfigure.
+template <std::string FleetOptions::*Member>
+bool Fleet(CliOptions& o, const char* v, std::string* why) {
+  if (!v || !*v) {
+    *why = "needs a value";
+    return false;
+  }
+  o.fleet.*Member = v;
+  return true;
+}
+
+constexpr OptionUse kCommandLine = OptionUse::CommandLine;
+constexpr OptionUse kRefused = OptionUse::Refused;
+using F = FleetOptions;
+using O = CliOptions;
+
+// The order is that of --help and of the manual page.
+const Option<CliOptions> kTable[] = {
+    {{"device", 'd', "PATH", kSerialDeviceHelp}, SetDevice},
+    {{"port", 'p', "N", kSerialPortOptionHelp}, SetPort},
+    {{"list-ports", 'l', nullptr, "list the serial devices, by-id names first", kCommandLine},
+     Switch<&O::list_ports>},
+    {{"fullscreen", 'f', nullptr, "start in full screen (Alt+Enter toggles)"},
+     Switch<&O::fullscreen>},
+    {{"scale", 's', "N", "show the screen N times enlarged (1..16), or fit"}, SetScale},
+    {{"headless", 0, nullptr, "run without a window"}, Switch<&O::headless>},
+    {{"renderer", 0, "R", "surface (only what changed, no GPU; the default) or accelerated"},
+     SetRenderer},
+    {{"workdir", 'w', "DIR", "keep R94CLCD.CFG and the SCR_xx.BMP captures in DIR"},
+     Text<&O::workdir>},
+    {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
+    {{"demo", 0, nullptr, "run against the built-in simulated controller"}, Switch<&O::demo>},
+    {{"tour", 0, nullptr, "the demo stepping through every screen by itself"}, Switch<&O::tour>},
+    {{"mqtt", 0, "URL", "publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, Fleet<&F::mqtt>},
+    {{"mqtt-user", 0, "NAME", "user name at the broker"}, Fleet<&F::mqtt_user>},
+    {{"mqtt-password-file", 0, "FILE", "the password, read from FILE"},
+     Fleet<&F::mqtt_password_file>},
+    {{"mqtt-password", 0, "PASSWORD",
+      "is not taken: every user can read a command line; use --mqtt-password-file", kRefused},
+     nullptr},
+    {{"mqtt-ca", 0, "FILE", "CA certificate(s) for mqtts (default: the system's)"},
+     Fleet<&F::mqtt_ca>},
+    {{"mqtt-cert", 0, "FILE", "client certificate for mqtts, with --mqtt-key FILE"},
+     Fleet<&F::mqtt_cert>},
+    {{"mqtt-key", 0, "FILE", "the client certificate's key"}, Fleet<&F::mqtt_key>},
+    {{"mqtt-prefix", 0, "TOPIC", "topic prefix (default r94/<hostname>)"}, Fleet<&F::mqtt_prefix>},
+    {{"mqtt-client-id", 0, "ID", "client id (default r94panel-<hostname>)"},
+     Fleet<&F::mqtt_client_id>},
+    {{"http", 0, "[ADDR:]PORT", "read-only view in a browser (default 127.0.0.1)"},
+     Fleet<&F::http>},
+    {{"http-token-file", 0, "FILE", "token the view asks for (needed off 127.0.0.1/::1)"},
+     Fleet<&F::http_token_file>},
+    {{"config", 'c', "FILE", "read FILE instead of the usual configuration files", kCommandLine},
+     Text<&O::config>},
+    {{"help", 'h', nullptr, "this text", kCommandLine}, Switch<&O::help>},
+    {{"version", 'V', nullptr, "the program's version", kCommandLine}, Switch<&O::version>},
 };
 
-const FleetOption* FindFleetOption(const char* arg) {
-  for (const FleetOption& f : kFleetOptions)
-    if (Matches(arg, f.name)) return &f;
-  return nullptr;
+constexpr int kSystemLevel = 1, kUserLevel = 2, kCommandLineLevel = 3;
+
+// A configuration file at `level`; a missing one counts only when named.
+bool ReadLevel(const std::string& path, int level, bool must_exist, CliOptions* o,
+               std::string* error) {
+  if (path.empty()) return true;
+  std::vector<ConfigEntry> entries;
+  switch (ReadConfigFile(path, &entries, error)) {
+    case ConfigRead::Missing:
+      if (!must_exist) return true;
+      *error = path + ": cannot read it: " + std::strerror(ENOENT);
+      return false;
+    case ConfigRead::Error: return false;
+    case ConfigRead::Ok: break;
+  }
+  o->level = level;
+  return ApplyConfig(path, entries, CliTable(), *o, error);
 }
 
 }  // namespace
 
-CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string* error) {
-  std::vector<const char*> positional;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    std::string v;
-    if (std::strncmp(a, "--", 2) != 0 || a[2] == 0) {
-      positional.push_back(a);
-    } else if (std::strcmp(a, "--help") == 0) {
-      o->help = true;
-    } else if (std::strcmp(a, "--version") == 0) {
-      o->version = true;
-    } else if (std::strcmp(a, "--headless") == 0) {
-      o->headless = true;
-    } else if (std::strcmp(a, "--fullscreen") == 0) {
-      o->fullscreen = true;
-    } else if (std::strcmp(a, "--demo") == 0) {
-      o->demo = true;
-    } else if (std::strcmp(a, "--tour") == 0) {
-      o->tour = true;
-    } else if (Matches(a, "--device")) {
-      if (!TakeValue(argc, argv, &i, "--device", &v, error)) return CliResult::BadOption;
-      if (v.empty()) {
-        *error = "--device needs a path";
-        return CliResult::BadOption;
-      }
-      o->device = v;
-    } else if (Matches(a, "--scale")) {
-      if (!TakeValue(argc, argv, &i, "--scale", &v, error)) return CliResult::BadOption;
-      char* end = nullptr;
-      long n = std::strtol(v.c_str(), &end, 10);
-      if (end == v.c_str() || *end != 0 || n < 1 || n > 16) {
-        *error = "--scale takes a whole number from 1 to 16";
-        return CliResult::BadOption;
-      }
-      o->scale = static_cast<int>(n);
-    } else if (Matches(a, "--renderer")) {
-      if (!TakeValue(argc, argv, &i, "--renderer", &v, error)) return CliResult::BadOption;
-      if (!ParseRenderer(v, &o->renderer)) {
-        *error = "--renderer takes surface or accelerated";
-        return CliResult::BadOption;
-      }
-    } else if (const FleetOption* f = FindFleetOption(a)) {
-      if (!TakeValue(argc, argv, &i, f->name, &v, error)) return CliResult::BadOption;
-      if (v.empty()) {
-        *error = std::string(f->name) + " needs a value";
-        return CliResult::BadOption;
-      }
-      o->fleet.*(f->field) = v;
-    } else if (Matches(a, "--mqtt-password")) {
-      *error = "no password on the command line (every user can read it): --mqtt-password-file";
-      return CliResult::BadOption;
-    } else {
-      *error = std::string("unknown option ") + a;
-      return CliResult::BadOption;
-    }
+std::span<const Option<CliOptions>> CliTable() { return kTable; }
+
+ConfigFiles DefaultConfigFiles() {
+  ConfigFiles f;
+  f.system = SystemConfigFile();
+  const std::string home = XdgConfigHome();
+  if (!home.empty()) f.user = home + "/r94panel/r94panel.conf";
+  return f;
+}
+
+CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string* error,
+                   const ConfigFiles& files) {
+  const std::vector<OptionSpec> specs = SpecsOf(CliTable());
+  ParsedArgs args;
+  if (!ParseArgs(argc, argv, specs, &args, error)) return CliResult::BadOption;
+
+  // The command line alone first: the actions need no configuration, and
+  // --config says which files to read.
+  CliOptions given;
+  given.level = kCommandLineLevel;
+  if (!ApplyArgs(args, CliTable(), given, error)) return CliResult::BadOption;
+  if (given.help || given.version || given.list_ports) {
+    *o = given;
+    return CliResult::Exit0;
   }
-  if (o->help || o->version) return CliResult::Exit0;
+
+  const bool ok = given.config.empty() ? ReadLevel(files.system, kSystemLevel, false, o, error) &&
+                                             ReadLevel(files.user, kUserLevel, false, o, error)
+                                       : ReadLevel(given.config, kUserLevel, true, o, error);
+  if (!ok) return CliResult::BadConfig;
+  o->level = kCommandLineLevel;
+  if (!ApplyArgs(args, CliTable(), *o, error)) return CliResult::BadOption;
+
   // The original rule: exactly one argument is read with "%d" and must be 1
-  // or 2; none, or more than one, means port 1.
+  // or 2; none, or more than one, leaves the port alone. The demo has no
+  // port, so it does not look at the argument at all.
   // strtol reads what "%d" reads (blanks, a sign, digits, the rest ignored)
   // but gives a defined answer for numbers too large for an int.
-  if (positional.size() == 1) {
-    const char* a = positional[0];
+  if (args.positional.size() == 1 && !o->demo && !o->tour) {
+    const char* a = args.positional[0].c_str();
     char* end = nullptr;
     errno = 0;
     const long n = std::strtol(a, &end, 10);
-    if (end == a || errno == ERANGE || n < 1 || n > 2) return CliResult::BadParameter;
+    if (end == a || errno == ERANGE || n < 1 || n > 2) {
+      *error = LooksLikeDevicePath(a) ? "use --device PATH" : "";
+      return CliResult::BadParameter;
+    }
     o->port = static_cast<int>(n);
+    o->port_level = kCommandLineLevel;
   }
   return CliResult::Run;
 }
 
 std::string DevicePath(const CliOptions& o) {
-  if (!o.device.empty()) return o.device;
+  if (!o.device.empty() && o.device_level >= o.port_level) return o.device;
   return SerialPortName(o.port == 2 ? 2 : 1);
 }
 
@@ -145,42 +203,16 @@ bool ParseRenderer(const std::string& name, Renderer* out) {
   return true;
 }
 
-const char* CliUsage() {
-#ifdef _WIN32
-#define R94_PORTS "serial port 1 (COM1, default) or 2 (COM2)"
-#define R94_OTHER_PORT "use this port instead (COM7, \\\\.\\COM12, ...)"
-#else
-#define R94_PORTS "serial port 1 (/dev/ttyS0, default) or 2 (/dev/ttyS1)"
-#define R94_OTHER_PORT "use this tty instead (USB adapter, /dev/serial/by-id/...)"
-#endif
+std::string CliUsage() {
+  const std::vector<OptionSpec> specs = SpecsOf(CliTable());
+  const ArgumentHelp port[] = {{"1, 2", kSerialPortArgumentHelp}};
   return "usage: r94panel [options] [1|2]\n"
          "Operator terminal of the R94 grinding machine controller.\n"
-         "\n"
-         "  1, 2             " R94_PORTS
-         "\n"
-         "  --device PATH    " R94_OTHER_PORT
-         "\n"
-         "  --headless       run without a window\n"
-         "  --scale N        show the screen N times enlarged\n"
-         "  --fullscreen     start in full screen (Alt+Enter toggles)\n"
-         "  --renderer R     surface: the CPU sends only what changed to the window,\n"
-         "                   no GPU needed (the default); accelerated: SDL's renderer\n"
-         "                   (OpenGL where there is one). R94PANEL_RENDERER=R does\n"
-         "                   the same when this option is not given\n"
-         "  --demo           run against the built-in simulated controller\n"
-         "  --tour           with --demo: step through every screen by itself\n"
-         "\n"
-         "Network publishing (docs/fleet.md); secrets only from files:\n"
-         "  --mqtt URL                 publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
-         "  --mqtt-user NAME           user name at the broker\n"
-         "  --mqtt-password-file FILE  the password, read from FILE\n"
-         "  --mqtt-ca FILE             CA certificate(s) for mqtts (default: the system's)\n"
-         "  --mqtt-cert FILE           client certificate for mqtts, with --mqtt-key FILE\n"
-         "  --mqtt-prefix TOPIC        topic prefix (default r94/<hostname>)\n"
-         "  --mqtt-client-id ID        client id (default r94panel-<hostname>)\n"
-         "  --http [ADDR:]PORT         read-only view in a browser (default 127.0.0.1)\n"
-         "  --http-token-file FILE     token the view asks for (needed off 127.0.0.1/::1)\n"
-         "\n"
-         "  --help           this text\n"
-         "  --version        the program's version\n";
+         "\n" +
+         OptionHelp(specs, port) + "\n" + kConfigFilesHelp +
+         "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
+         "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets only from files.\n"
+         "With --demo or --tour the port argument and --device are not used.\n"
+         "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
+         "2 a bad option or configuration.\n";
 }

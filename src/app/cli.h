@@ -1,10 +1,14 @@
-// The command line: long options first, then the positional port rule of
-// the original program ("\r\nBad parameter ..." for anything but 1 or 2).
+// The terminal's options: the command line over the user's configuration
+// file over the system's, from one table (app/cli.cpp), then the positional
+// port rule of the original program ("\r\nBad parameter ..." for anything
+// but 1 or 2).
 #pragma once
+#include <span>
 #include <string>
 
 #include "fleet/options.h"
 #include "platform/display.h"
+#include "platform/options.h"
 
 struct CliOptions {
   int port = 1;                        // 1 or 2; the system's port 1 or 2 (platform/serial.h)
@@ -15,22 +19,48 @@ struct CliOptions {
   Renderer renderer = Renderer::Auto;  // --renderer surface|accelerated
   bool demo = false;                   // --demo: built-in simulated controller
   bool tour = false;                   // --tour (with --demo)
+  std::string workdir;                 // --workdir DIR, --state; empty: the current folder
+  std::string config;                  // --config FILE, read instead of the usual files
+  bool list_ports = false;             // --list-ports
   bool help = false;                   // --help
   bool version = false;                // --version
   FleetOptions fleet;                  // --mqtt*, --http*: network publishing (fleet/options.h)
+
+  // Where each setting comes from: 1 the system's file, 2 the user's (or
+  // --config), 3 the command line. Of the device and the port, the one
+  // chosen at the later level wins; at the same level the device does.
+  int level = 0;
+  int device_level = -1;
+  int port_level = -1;
 };
 
-enum class CliResult { Run, Exit0, BadParameter, BadOption };
+// Run: start the terminal. Exit0: --help, --version or --list-ports.
+// BadParameter: the positional rule refused the argument (`error` then
+// holds a hint, or nothing). BadOption: a command-line error, BadConfig: a
+// configuration file's, both one line in `error`.
+enum class CliResult { Run, Exit0, BadParameter, BadOption, BadConfig };
 
-// Parses argv; on BadOption `error` says why.
-CliResult ParseCli(int argc, const char* const* argv, CliOptions* out, std::string* error);
+// The configuration files read when --config names none; an empty name is
+// not read. A missing file is no error.
+struct ConfigFiles {
+  std::string system;
+  std::string user;
+};
+// /etc/r94panel.conf and $XDG_CONFIG_HOME/r94panel/r94panel.conf.
+ConfigFiles DefaultConfigFiles();
+
+CliResult ParseCli(int argc, const char* const* argv, CliOptions* out, std::string* error,
+                   const ConfigFiles& files = {});
 
 // The serial device the options select.
 std::string DevicePath(const CliOptions& o);
 
-const char* CliUsage();
+// The table itself, for --help and for the tests that hold the manual
+// page to it.
+std::span<const Option<CliOptions>> CliTable();
+std::string CliUsage();
 
-// The environment variable that chooses the renderer when --renderer does not.
+// The environment variable that chooses the renderer when no option does.
 constexpr const char* kRendererVariable = "R94PANEL_RENDERER";
 // "surface" or "accelerated"; false for anything else.
 bool ParseRenderer(const std::string& name, Renderer* out);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/capture.h"
 #include "app/cli.h"
@@ -23,8 +24,10 @@
 #include "link/panel_state.h"
 #include "link/records.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/link_thread.h"
 #include "platform/quit.h"
+#include "platform/serial_list.h"
 #include "platform/wake.h"
 #include "screens/screen.h"
 
@@ -133,20 +136,50 @@ bool StartDemo(const CliOptions& opt, std::string* device) {
 // [SECTION] Lifecycle: arguments, start-up, main loop, shutdown
 //-----------------------------------------------------------------------------
 
+namespace {
+
+// --list-ports: by-id names first, each with the device it points to.
+int ListPorts() {
+  const std::vector<SerialName> names = ListSerialDevices();
+  for (const SerialName& n : names) {
+    if (n.target.empty())
+      std::printf("%s\n", n.path.c_str());
+    else
+      std::printf("%s -> %s\n", n.path.c_str(), n.target.c_str());
+  }
+  if (names.empty()) std::fputs("r94panel: no serial devices found\n", stderr);
+  return 0;
+}
+
+}  // namespace
+
 int RunTerminal(int argc, char** argv) {
   CliOptions opt;
   std::string error;
-  switch (ParseCli(argc, argv, &opt, &error)) {
-    case CliResult::BadParameter: std::fputs("\r\nBad parameter ...\n", stdout); return 1;
+  switch (ParseCli(argc, argv, &opt, &error, DefaultConfigFiles())) {
+    case CliResult::BadParameter:
+      std::fputs("\r\nBad parameter ...\n", stdout);
+      if (!error.empty()) std::printf("%s\n", error.c_str());
+      return 1;
     case CliResult::BadOption:
-      std::fprintf(stderr, "r94panel: %s\n%s", error.c_str(), CliUsage());
+      std::fprintf(stderr, "r94panel: %s\nTry 'r94panel --help' for more information.\n",
+                   error.c_str());
       return 2;
+    case CliResult::BadConfig: std::fprintf(stderr, "r94panel: %s\n", error.c_str()); return 2;
     case CliResult::Exit0:
-      if (opt.help) std::fputs(CliUsage(), stdout);
+      if (opt.help) std::fputs(CliUsage().c_str(), stdout);
       if (opt.version) std::printf("r94panel %s\n", R94_VERSION);
+      if (opt.list_ports && !opt.help && !opt.version) return ListPorts();
       return 0;
     case CliResult::Run: break;
   }
+  std::string folder, why;
+  if (!UseFolder(opt.workdir, &folder, &why)) {
+    std::fprintf(stderr, "r94panel: cannot keep files in %s: %s\n", opt.workdir.c_str(),
+                 why.c_str());
+    return 2;
+  }
+  SetWorkFolder(folder);
   if (!FleetConfigure(opt.fleet, &error)) {
     std::fprintf(stderr, "r94panel: %s\n", error.c_str());
     return 2;
@@ -155,8 +188,8 @@ int RunTerminal(int argc, char** argv) {
   if (opt.renderer == Renderer::Auto) {
     const char* chosen = std::getenv(kRendererVariable);
     if (chosen && *chosen && !ParseRenderer(chosen, &opt.renderer)) {
-      std::fprintf(stderr, "r94panel: %s takes surface or accelerated\n%s", kRendererVariable,
-                   CliUsage());
+      std::fprintf(stderr, "r94panel: %s takes surface or accelerated, not '%s'\n",
+                   kRendererVariable, chosen);
       return 2;
     }
   }

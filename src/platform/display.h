@@ -64,6 +64,11 @@ bool DisplayLost();
 // resizes, exposes, Alt+Enter for full screen).
 void DisplayPresent(const uint8_t* screen);
 
+// Shows `text` in the window's title for a few seconds (the sign that a
+// capture was taken: the title is outside the picture, which must not
+// change). Nothing without a window.
+void DisplayNotice(const char* text);
+
 // Input from the window, free of SDL. The key queue and the held keys are
 // built on these.
 //   Quit       the window was closed

@@ -85,6 +85,11 @@ std::deque<InputEvent> pending;
 // The modifiers of the last key press, which typed the text that follows it.
 uint8_t text_mods = 0;
 
+// The window's own title, and until when a notice replaces it.
+constexpr uint64_t kNoticeMs = 2500;
+std::string title;
+uint64_t notice_until = 0;
+
 void Queue(const InputEvent& e) {
   if (pending.size() >= kMaxPending) pending.pop_front();
   pending.push_back(e);
@@ -341,6 +346,10 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
 // key handling plugs in is DisplayTakeInput.
 void Pump() {
   TakeXWindowId();
+  if (notice_until && SDL_GetTicks64() >= notice_until) {
+    notice_until = 0;
+    SDL_SetWindowTitle(window, title.c_str());
+  }
   SDL_PumpEvents();
   bool redraw = false;
   SDL_Event ev[32];
@@ -573,7 +582,8 @@ int DisplayOpen(const uint8_t palette[48]) {
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int s = InitialScale(config.scale, usable.w, usable.h);
-  const std::string title = "r94panel - " + config.device;
+  title = "r94panel - " + config.device;
+  notice_until = 0;
   // Hidden until its path is ready: a window made anew on the way (a
   // renderer SDL could not foresee) is never seen.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
@@ -630,6 +640,12 @@ void DisplayClose() {
 }
 
 const char* DisplayError() { return error.c_str(); }
+
+void DisplayNotice(const char* text) {
+  if (!window || window_lost) return;
+  SDL_SetWindowTitle(window, (title + " - " + text).c_str());
+  notice_until = SDL_GetTicks64() + kNoticeMs;
+}
 
 void DisplayPresent(const uint8_t* screen) {
   if (path == Path::NoWindow || window_lost) return;

@@ -1,4 +1,5 @@
-// The terminal's files (settings, screen captures) in the working folder.
+// The terminal's files (settings, screen captures) in its folder, and the
+// folder itself.
 //
 // Whole-file writes never leave a damaged file: the data goes to a temporary
 // file in the target's folder, is synced, renamed over the old file, and the
@@ -19,6 +20,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 bool WriteFileAtomic(const char* path, const void* data, size_t size);
 
@@ -37,3 +39,9 @@ long ReadFileStart(const char* path, void* out, size_t n);
 // Removes the temporary file that a write of `path` cut short left behind. A
 // write of the same target in progress in another instance keeps its file.
 void RemoveLeftoverOf(const char* path);
+
+// Makes `folder` (with the folders above it) unless it is there, checks
+// that it can be written, and gives its absolute name. An empty `folder` is
+// the current one, taken as it is (its name, or "" when it has none). False
+// with a short reason when `folder` cannot be used.
+bool UseFolder(const std::string& folder, std::string* absolute, std::string* reason);

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -209,4 +212,45 @@ void RemoveLeftoverOf(const char* path) {
   const Folder folder(FolderOf(tmp));
   if (folder.busy()) return;
   if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+}
+
+bool UseFolder(const std::string& folder, std::string* absolute, std::string* reason) {
+  char cwd[PATH_MAX];
+  const bool named = ::getcwd(cwd, sizeof cwd) != nullptr;
+  // The current folder is used as it is, as it always was: files that
+  // cannot be written there are skipped. Without a name (removed under the
+  // program) the files go by their plain names.
+  if (folder.empty()) {
+    *absolute = named ? cwd : "";
+    return true;
+  }
+  std::string path = folder;
+  if (path[0] != '/') {
+    if (!named) {
+      *reason = std::string("the current folder has no name: ") + std::strerror(errno);
+      return false;
+    }
+    path = std::string(cwd) + "/" + path;
+  }
+  // Each folder on the way, as mkdir -p does.
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *reason = "not a folder";
+    return false;
+  }
+  if (::access(path.c_str(), W_OK | X_OK) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  char real[PATH_MAX];
+  *absolute = ::realpath(path.c_str(), real) ? std::string(real) : path;
+  return true;
 }

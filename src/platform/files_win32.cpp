@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/serial_win32.h"  // ErrorText
 
 namespace {
 
@@ -21,6 +22,15 @@ std::wstring Wide(const std::string& s) {
   w.resize(static_cast<size_t>(len));
   MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), len);
   return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+  std::string s(static_cast<size_t>(len), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), len, nullptr,
+                      nullptr);
+  return s;
 }
 
 std::wstring FullPath(const std::wstring& path) {
@@ -178,4 +188,42 @@ void RemoveLeftoverOf(const char* path) {
   const Turn turn(target, 0);
   if (turn.busy()) return;
   DeleteFileW((target + L".tmp").c_str());
+}
+
+bool UseFolder(const std::string& folder, std::string* absolute, std::string* reason) {
+  // The current folder is used as it is: files that cannot be written there
+  // are skipped.
+  if (folder.empty()) {
+    *absolute = Narrow(FullPath(L"."));
+    return true;
+  }
+  const std::wstring path = FullPath(Wide(folder));
+  // Each folder on the way, as mkdir -p does; a drive or share root is
+  // there already.
+  for (size_t at = 0; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != L'\\' && path[at] != L'/') continue;
+    const std::wstring part = path.substr(0, at);
+    if (part.empty() || part.back() == L':' || part.back() == L'\\') continue;
+    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
+        GetLastError() != ERROR_ACCESS_DENIED) {
+      *reason = ErrorText(GetLastError());
+      return false;
+    }
+  }
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    *reason = "not a folder";
+    return false;
+  }
+  // Writable: a file can be made in it.
+  const std::wstring probe = path + L"\\.r94probe" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *reason = ErrorText(GetLastError());
+    return false;
+  }
+  CloseHandle(h);
+  *absolute = Narrow(path);
+  return true;
 }

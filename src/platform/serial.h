@@ -5,3 +5,9 @@
 // The device of the terminal's port 1 or 2: /dev/ttyS0 and /dev/ttyS1, or
 // COM1 and COM2 on Windows.
 std::string SerialPortName(int port);
+
+// The help's words for the ports and for --device, as this system names
+// them.
+extern const char kSerialDeviceHelp[];        // --device PATH
+extern const char kSerialPortOptionHelp[];    // --port N
+extern const char kSerialPortArgumentHelp[];  // the argument 1 or 2

@@ -3,12 +3,13 @@
 // terminal on the other end.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/options.h"
 #include "platform/sim_port.h"
 #include "sim/port_io.h"
 #include "sim/scenario.h"
@@ -16,24 +17,64 @@
 #include "sim/session.h"
 #include "sim/tour.h"
 
+#ifndef R94_VERSION
+#define R94_VERSION "0.0.0"
+#endif
+
 namespace {
 
-const char kUsage[] =
-    "usage: r94sim [--pty [--link PATH] | --device PATH] [--tour | --scenario FILE]\n"
-    "\n"
-    "The R94 controller's side of the link, for r94panel.\n"
-    "  --pty            make a pseudo-terminal and print its path (the default)\n"
-    "  --link PATH      also make PATH a symbolic link to it, which follows\n"
-    "                   the new pseudo-terminal after a scenario's plug\n"
-    "  --device PATH    serve a real serial port at 115200 8E1\n"
-    "  --tour           show every screen in turn, again and again\n"
-    "  --scenario FILE  play FILE; exit 0 when all its expectations held,\n"
-    "                   1 with the failing line otherwise\n"
-    "  --password N     the machine parameters' password (94)\n"
-    "  --help           this text\n"
-    "Without --tour or --scenario the simulated controller answers the panel.\n"
-    "Exit codes: 0 done, 1 an expectation failed, 2 bad usage or scenario,\n"
-    "3 no link.\n";
+struct SimOptions {
+  std::string device, scenario, link;
+  bool tour = false;
+  bool help = false;
+  bool version = false;
+};
+
+bool UsePty(SimOptions& o, const char* v, std::string* why) {
+  bool on = false;
+  if (!ReadSwitch(v, &on, why)) return false;
+  if (on) o.device.clear();
+  return true;
+}
+
+bool SetPassword(SimOptions&, const char* v, std::string* why) {
+  long n = 0;
+  if (!ReadNumber(v, 0, 9999, &n, why)) return false;
+  SetSimPassword(static_cast<int32_t>(n));
+  return true;
+}
+
+constexpr OptionUse kCommandLine = OptionUse::CommandLine;
+using O = SimOptions;
+
+// The order is that of --help and of the manual page.
+const Option<SimOptions> kTable[] = {
+    {{"pty", 0, nullptr, "make a pseudo-terminal and print its path (the default)"}, UsePty},
+    {{"link", 0, "PATH", "also make PATH a symbolic link that follows the pty"}, Text<&O::link>},
+    {{"device", 'd', "PATH", "serve a real serial port at 115200 8E1"}, Text<&O::device>},
+    {{"tour", 0, nullptr, "show every screen in turn, again and again"}, Switch<&O::tour>},
+    {{"scenario", 0, "FILE", "play FILE; exit 0 when all its expectations held"},
+     Text<&O::scenario>},
+    {{"password", 0, "N", "the machine parameters' password (94)"}, SetPassword},
+    {{"help", 'h', nullptr, "this text", kCommandLine}, Switch<&O::help>},
+    {{"version", 'V', nullptr, "the program's version", kCommandLine}, Switch<&O::version>},
+};
+
+std::string Usage() {
+  return "usage: r94sim [--pty [--link PATH] | --device PATH] [--tour | --scenario FILE]\n"
+         "\n"
+         "The R94 controller's side of the link, for r94panel.\n" +
+         OptionHelp(SpecsOf<SimOptions>(kTable)) +
+         "Without --tour or --scenario the simulated controller answers the panel.\n"
+         "Exit codes: 0 done, 1 an expectation failed, 2 bad usage or scenario,\n"
+         "3 no link.\n";
+}
+
+// 2 after a usage error, with the reason and where to look.
+int BadUsage(const std::string& why) {
+  std::fprintf(stderr, "r94sim: %s\nTry 'r94sim --help' for more information.\n", why.c_str());
+  return 2;
+}
 
 // A scenario's unplug and plug; a new pty's path goes to stdout like the first.
 void Plug(void* ctx, bool on) {
@@ -59,36 +100,22 @@ bool ReadFile(const std::string& path, std::string* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string device, scenarioFile, link;
-  bool tour = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--pty") {
-      device.clear();
-    } else if (a == "--link" && i + 1 < argc) {
-      link = argv[++i];
-    } else if (a == "--device" && i + 1 < argc) {
-      device = argv[++i];
-    } else if (a == "--tour") {
-      tour = true;
-    } else if (a == "--scenario" && i + 1 < argc) {
-      scenarioFile = argv[++i];
-    } else if (a == "--password" && i + 1 < argc) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[++i], &end, 10);
-      if (*argv[i] == 0 || *end != 0 || n < 0 || n > 9999) {
-        std::fprintf(stderr, "r94sim: --password takes a number from 0 to 9999\n");
-        return 2;
-      }
-      SetSimPassword(static_cast<int32_t>(n));
-    } else {
-      std::fprintf(stderr, "r94sim: bad argument '%s'\n%s", a.c_str(), kUsage);
-      return 2;
-    }
+  const std::vector<OptionSpec> specs = SpecsOf<SimOptions>(kTable);
+  ParsedArgs args;
+  SimOptions opt;
+  std::string why;
+  if (!ParseArgs(argc, argv, specs, &args, &why) || !ApplyArgs<SimOptions>(args, kTable, opt, &why))
+    return BadUsage(why);
+  if (opt.help) std::fputs(Usage().c_str(), stdout);
+  if (opt.version) std::printf("r94sim %s\n", R94_VERSION);
+  if (opt.help || opt.version) return 0;
+  if (!args.positional.empty()) {
+    const std::string& a = args.positional[0];
+    return BadUsage("unexpected argument '" + a + "'" +
+                    (LooksLikeDevicePath(a) ? "\nuse --device PATH" : ""));
   }
+  const std::string device = opt.device, scenarioFile = opt.scenario, link = opt.link;
+  const bool tour = opt.tour;
   if (tour && !scenarioFile.empty()) {
     std::fprintf(stderr, "r94sim: --tour and --scenario exclude each other\n");
     return 2;

@@ -238,11 +238,26 @@ class Child {
     std::string ubsan = "UBSAN_OPTIONS=print_stacktrace=1:exitcode=86";
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "UBSAN_OPTIONS=", 14) != 0)
+      if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 &&
+          std::strncmp(*e, "UBSAN_OPTIONS=", 14) != 0 &&
+          std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
+          std::strncmp(*e, "XDG_STATE_HOME=", 15) != 0)
         envp.push_back(*e);
     envp.push_back(asan.data());
     envp.push_back(ubsan.data());
+    // The user's configuration and state folders are the test's own (inside
+    // `cwd`, absent until a test makes them), unless `env` names others: a
+    // developer's own ~/.config/r94panel never reaches a test.
     std::vector<std::string> extra = env;
+    const struct {
+      const char* key;
+      const char* under_cwd;
+    } own[] = {{"XDG_CONFIG_HOME=", "/.config"}, {"XDG_STATE_HOME=", "/.local/state"}};
+    for (const auto& o : own) {
+      bool named = false;
+      for (const std::string& e : env) named = named || e.rfind(o.key, 0) == 0;
+      if (!named) extra.push_back(o.key + cwd + o.under_cwd);
+    }
     for (auto& e : extra) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_ = ::fork();
@@ -301,6 +316,22 @@ class Child {
     pid_t r = ::waitpid(pid_, status, WNOHANG);
     if (r != pid_) return false;
     pid_ = -1;
+    return true;
+  }
+
+  // Waits for the exit of the process itself, whoever else still holds its
+  // output pipes (under wine the prefix's own processes may, when the
+  // program started them), then takes what output is there.
+  bool WaitEnd(const Deadline& d, int* status) {
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) return false;
+    pollfd p{pidfd, POLLIN, 0};
+    ::poll(&p, 1, d.RemainingMs());
+    ::close(pidfd);
+    pid_t r = ::waitpid(pid_, status, WNOHANG);
+    if (r != pid_) return false;
+    pid_ = -1;
+    Collect(0);
     return true;
   }
 

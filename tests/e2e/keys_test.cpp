@@ -8,6 +8,7 @@
 // program's exit. The link's full state comes every 3 s on its own, so the
 // helpers tell key messages and full states apart.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -95,12 +96,15 @@ class KeysTest : public ::testing::Test {
   }
 
   // Xvfb with `repeat` options, the terminal in its window with `settings`
-  // (none when empty), its start-up messages read and the focus on it.
-  void Start(const std::vector<std::string>& repeat, const Bytes& settings = {}) {
+  // (none when empty) at `settings_at` and `extra` options, its start-up
+  // messages read and the focus on it.
+  void Start(const std::vector<std::string>& repeat, const Bytes& settings = {},
+             const std::vector<std::string>& extra = {},
+             const std::string& settings_at = kSettings) {
     ASSERT_TRUE(x_.Start(1280, 1024, repeat)) << x_.error();
     ASSERT_TRUE(pty_.ok());
     if (!settings.empty()) {
-      ASSERT_TRUE(dir_.Write(kSettings, settings));
+      ASSERT_TRUE(dir_.Write(settings_at, settings));
     }
     Remember("DISPLAY", &display_was_);
     Remember("ASAN_OPTIONS", &asan_was_);
@@ -111,8 +115,9 @@ class KeysTest : public ::testing::Test {
     // leak check of the program's own code runs in the unit tests.
     setenv("ASAN_OPTIONS",
            (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
-    ASSERT_TRUE(
-        panel_.Start(R94PANEL_BIN, {"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
+    std::vector<std::string> args = {"--device", pty_.slave(), "--scale", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(panel_.Start(R94PANEL_BIN, args, dir_.path()));
     const uint8_t prep = settings.empty() || settings[0] > 6 ? 0 : settings[0];
     const Bytes startup[] = {
         {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
@@ -311,6 +316,48 @@ TEST_F(KeysTest, F5SavesTheDisplayNamedByTheMode) {
   ASSERT_TRUE(WaitCapture("SCR_1A.BMP", &mode26, std::chrono::seconds(kWaitS)));
   EXPECT_EQ(mode26.size(), 40790u);
   EndWithEsc();
+}
+
+// --workdir: the settings file is read from and written to that folder and
+// the captures land there, never in the current folder; F5 says where on
+// stderr and for a moment in the window's title, and the picture in the
+// window stays as it was.
+TEST_F(KeysTest, WorkdirHoldsSettingsAndCapturesAndF5SaysWhere) {
+  ASSERT_EQ(mkdir(dir_.File("work").c_str(), 0755), 0);
+  // A file of the current folder's own, which must be neither read nor written.
+  ASSERT_TRUE(dir_.Write(kSettings, {5}));
+  Start(kSlowRepeat, {3}, {"--workdir", "work"}, "work/R94CLCD.CFG");
+  const std::string title = xvfb::Title(x_.display(), window_);
+  xvfb::Image before, during;
+  ASSERT_TRUE(xvfb::Capture(x_.display(), window_, &before));
+
+  ASSERT_TRUE(Xdo({"key", "F5"}));
+  const std::string saved = "r94panel: saved " + dir_.File("work/SCR_FF.BMP") + "\n";
+  EXPECT_TRUE(panel_.WaitStderr(saved, Seconds(kWaitS))) << panel_.err();
+  EXPECT_TRUE(dir_.Exists("work/SCR_FF.BMP"));
+  EXPECT_FALSE(dir_.Exists("SCR_FF.BMP"));
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    return xvfb::Title(x_.display(), window_) == title + " - saved SCR_FF.BMP";
+  })) << xvfb::Title(x_.display(), window_);
+  ASSERT_TRUE(xvfb::Capture(x_.display(), window_, &during));
+  EXPECT_TRUE(during.rgb == before.rgb) << "the window's picture changed";
+  // The sign goes again by itself.
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    return xvfb::Title(x_.display(), window_) == title;
+  })) << xvfb::Title(x_.display(), window_);
+
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  uint8_t state = 0x04;
+  ExpectState(&state, 0x05);
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  int status = 0;
+  ASSERT_TRUE(panel_.WaitExit(Seconds(kWaitS), &status)) << "still running";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << panel_.err();
+  Bytes kept;
+  ASSERT_TRUE(dir_.Read("work/R94CLCD.CFG", &kept));
+  EXPECT_EQ(kept, Bytes{4});
+  ASSERT_TRUE(dir_.Read(kSettings, &kept));
+  EXPECT_EQ(kept, Bytes{5}) << "the current folder's file was written";
 }
 
 struct LoseCase {

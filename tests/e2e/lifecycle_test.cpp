@@ -59,4 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"Version", {"--version"}, 0, nullptr, "r94panel "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A second run on the same pseudo-terminal (r94sim's, which outlives the
+// terminal) finds the line as the first left it, and talks again.
+TEST(Restart, SecondRunOnTheSamePtyTalksAgain) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    Child c;
+    ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+    Bytes msg;
+    ASSERT_TRUE(pty.ReadMessage(&msg, Seconds(20))) << c.err();
+    EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
+    c.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(c.WaitExit(Seconds(20), &status));
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << c.err();
+    EXPECT_EQ(c.err().find("line settings"), std::string::npos) << c.err();
+    pty.Pending();
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The command line: long options are taken out, then one positional argument
+// The command line: the options are taken out, then one positional argument
 // may choose port 1 or 2.
 #include "app/cli.h"
 
@@ -63,6 +63,151 @@ TEST(Cli, PortArgumentAndOptions) {
     if (r != CliResult::Run) continue;
     EXPECT_EQ(o.port, c.port);
     EXPECT_EQ(o.device, c.device);
+  }
+}
+
+// The forms of the command line, the same for every option: short and
+// long, "=value" and a separate value, clustered letters, abbreviations,
+// "--" ending the options. `device`, `scale` and `workdir` show what was
+// read; `error` is the whole message of a usage error.
+struct FormCase {
+  std::vector<const char*> args;
+  CliResult result;
+  const char* device;
+  int scale;
+  const char* error;  // BadOption only
+};
+
+const FormCase kForms[] = {
+    {{"-d", "/dev/ttyUSB0"}, CliResult::Run, "/dev/ttyUSB0", 0, ""},
+    {{"-d/dev/ttyUSB0"}, CliResult::Run, "/dev/ttyUSB0", 0, ""},
+    {{"--device", "/dev/ttyUSB0"}, CliResult::Run, "/dev/ttyUSB0", 0, ""},
+    {{"--device=/dev/ttyUSB0"}, CliResult::Run, "/dev/ttyUSB0", 0, ""},
+    {{"--dev=/dev/ttyUSB0"}, CliResult::Run, "/dev/ttyUSB0", 0, ""},  // a unique abbreviation
+    {{"-fs3"}, CliResult::Run, "", 3, ""},                            // -f -s 3
+    {{"-s", "fit"}, CliResult::Run, "", 0, ""},
+    {{"--scale=16", "--scale", "2"}, CliResult::Run, "", 2, ""},  // the last one counts
+    {{"-d", "-1"}, CliResult::Run, "-1", 0, ""},                  // a value, not the port
+    {{"--", "--device"}, CliResult::BadParameter, "", 0, ""},     // after "--" an argument
+    {{"--device", "--", "2"}, CliResult::Run, "--", 0, ""},
+    {{"--bogus"}, CliResult::BadOption, "", 0, "unknown option '--bogus'"},
+    {{"--bogus=1"}, CliResult::BadOption, "", 0, "unknown option '--bogus'"},
+    {{"-q"}, CliResult::BadOption, "", 0, "unknown option '-q'"},
+    {{"--de"}, CliResult::BadOption, "", 0, "ambiguous option '--de' (--device, --demo)"},
+    {{"--device"}, CliResult::BadOption, "", 0, "option '--device' needs a value"},
+    {{"-d"}, CliResult::BadOption, "", 0, "option '-d' needs a value"},
+    {{"--device="}, CliResult::BadOption, "", 0, "option '--device' needs a value"},
+    {{"--headless=yes"}, CliResult::BadOption, "", 0, "option '--headless' takes no value"},
+    {{"--scale", "17"},
+     CliResult::BadOption,
+     "",
+     0,
+     "option '--scale' takes a whole number from 1 to 16, or fit, not '17'"},
+    {{"-s", "2x"},
+     CliResult::BadOption,
+     "",
+     0,
+     "option '--scale' takes a whole number from 1 to 16, or fit, not '2x'"},
+    // A password is refused in either form, and the message never shows it.
+    {{"--mqtt-password", "94"},
+     CliResult::BadOption,
+     "",
+     0,
+     "option '--mqtt-password' is not taken: every user can read a command line; use "
+     "--mqtt-password-file"},
+    {{"--mqtt-password=94"},
+     CliResult::BadOption,
+     "",
+     0,
+     "option '--mqtt-password' is not taken: every user can read a command line; use "
+     "--mqtt-password-file"},
+    {{"--mqtt-pass=94"},
+     CliResult::BadOption,
+     "",
+     0,
+     "ambiguous option '--mqtt-pass' (--mqtt-password-file, --mqtt-password)"},
+    {{"--port", "3"},
+     CliResult::BadOption,
+     "",
+     0,
+     "option '--port' takes a whole number from 1 to 2, not '3'"},
+};
+
+TEST(Cli, OptionFormsAndUsageErrors) {
+  for (const auto& c : kForms) {
+    SCOPED_TRACE(Show(c.args));
+    std::vector<const char*> argv = {"r94panel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions o;
+    std::string error;
+    const CliResult r = ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error);
+    EXPECT_EQ(r, c.result);
+    if (r == CliResult::BadOption) {
+      EXPECT_EQ(error, c.error);
+    }
+    if (r != CliResult::Run) continue;
+    EXPECT_EQ(o.device, c.device);
+    EXPECT_EQ(o.scale, c.scale);
+  }
+}
+
+// The port argument of a user who meant a device gets a second line.
+TEST(Cli, RefusedPortArgumentThatNamesADeviceGetsAHint) {
+  const struct {
+    const char* arg;
+    const char* hint;
+  } cases[] = {
+      {"/dev/ttyUSB0", "use --device PATH"},
+      {"ttyS1", "use --device PATH"},
+      {"COM1", "use --device PATH"},
+      {"./pty", "use --device PATH"},
+      {"x", ""},
+      {"3", ""},
+      {"-1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const char* argv[] = {"r94panel", c.arg};
+    CliOptions o;
+    std::string error = "unset";
+    EXPECT_EQ(ParseCli(2, argv, &o, &error), CliResult::BadParameter);
+    EXPECT_EQ(error, c.hint);
+  }
+}
+
+// The demo has no port: its argument is not looked at.
+TEST(Cli, DemoIgnoresThePortArgument) {
+  for (const char* arg : {"3", "x", "/dev/ttyUSB0", "2"}) {
+    for (const char* demo : {"--demo", "--tour"}) {
+      SCOPED_TRACE(std::string(demo) + " " + arg);
+      const char* argv[] = {"r94panel", demo, arg};
+      CliOptions o;
+      std::string error;
+      EXPECT_EQ(ParseCli(3, argv, &o, &error), CliResult::Run);
+    }
+  }
+}
+
+TEST(Cli, ActionsEndBeforeAnythingElse) {
+  const struct {
+    std::vector<const char*> args;
+    bool help, version, list_ports;
+  } cases[] = {
+      {{"-h"}, true, false, false},
+      {{"-V"}, false, true, false},
+      {{"--list-ports", "3"}, false, false, true},
+      {{"-l", "--config", "/nonexistent"}, false, false, true},  // no file is read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Show(c.args));
+    std::vector<const char*> argv = {"r94panel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), CliResult::Exit0);
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(o.version, c.version);
+    EXPECT_EQ(o.list_ports, c.list_ports);
   }
 }
 

@@ -37,7 +37,8 @@ const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDE
 class WineServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_EQ(std::system(R94_WINE_PREFIX_SCRIPT " " R94_WINEPREFIX " >/dev/null"), 0);
+    ASSERT_EQ(std::system(R94_WINE_PREFIX_SCRIPT " " R94_WINEPREFIX " start >/dev/null"), 0);
+    ASSERT_EQ(std::system(R94_WINE_PREFIX_SCRIPT " " R94_WINEPREFIX_X " make >/dev/null"), 0);
   }
 };
 const auto* const kWineServer = ::testing::AddGlobalTestEnvironment(new WineServer);
@@ -76,7 +77,7 @@ bool StartSim(Child* sim, const TempDir& dir, const std::vector<std::string>& mo
 void InterruptCleanly(Child& c) {
   ASSERT_TRUE(c.Signal(SIGINT));
   int status = 0;
-  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << "no exit after Ctrl+C\n" << c.err();
+  ASSERT_TRUE(c.WaitEnd(Seconds(kStartS), &status)) << "no exit after Ctrl+C\n" << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
 }
 
@@ -108,9 +109,9 @@ TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
   Child term;
   ASSERT_TRUE(StartTerminal(&term, dir, tc.device));
   int status = 0;
-  ASSERT_TRUE(sim.WaitExit(Seconds(kScenarioS), &status)) << "scenario still running\n"
-                                                          << sim.err() << "r94panel.exe:\n"
-                                                          << term.err();
+  ASSERT_TRUE(sim.WaitEnd(Seconds(kScenarioS), &status)) << "scenario still running\n"
+                                                         << sim.err() << "r94panel.exe:\n"
+                                                         << term.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim:\n"
                                           << sim.err() << "r94panel.exe:\n"
                                           << term.err();
@@ -210,9 +211,9 @@ TEST(WineSim, ServesAComPortToTheTerminal) {
                         dir.path(), kWineEnv));
   ASSERT_TRUE(StartTerminal(&term, dir, "COM13"));
   int status = 0;
-  ASSERT_TRUE(sim.WaitExit(Seconds(kScenarioS), &status)) << "scenario still running\n"
-                                                          << sim.err() << "r94panel.exe:\n"
-                                                          << term.err();
+  ASSERT_TRUE(sim.WaitEnd(Seconds(kScenarioS), &status)) << "scenario still running\n"
+                                                         << sim.err() << "r94panel.exe:\n"
+                                                         << term.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim.exe:\n"
                                           << sim.err() << "r94panel.exe:\n"
                                           << term.err();

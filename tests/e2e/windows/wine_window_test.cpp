@@ -55,7 +55,7 @@ class WineWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x_.Start(1280, 1024, {"-ardelay", "5000", "-arinterval", "1000"})) << x_.error();
     ASSERT_TRUE(native_pty_.ok() && wine_pty_.ok());
-    com_ = std::string(R94_WINEPREFIX) + "/dosdevices/com" + std::to_string(kCom);
+    com_ = std::string(R94_WINEPREFIX_X) + "/dosdevices/com" + std::to_string(kCom);
     ::unlink(com_.c_str());
     ASSERT_EQ(::symlink(wine_pty_.slave().c_str(), com_.c_str()), 0);
   }
@@ -101,8 +101,14 @@ TEST_F(WineWindow, ShowsTheNativePixelsAndAHeldF1ReachesTheController) {
   ASSERT_TRUE(wine_.Start(
       "/usr/bin/wine", {R94PANEL_EXE, "--device", "COM" + std::to_string(kCom), "--scale", "1"},
       wine_dir_.path(),
-      {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="}));
-  ASSERT_TRUE(ReadStartup(wine_pty_)) << wine_.err();
+      {"WINEPREFIX=" R94_WINEPREFIX_X, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="}));
+  if (const auto started = ReadStartup(wine_pty_); !started) {
+    int end = 0;
+    const bool ended = wine_.WaitEnd(Seconds(2), &end);
+    FAIL() << started.message() << (ended ? "; ended with status " + std::to_string(end) : "")
+           << "\n"
+           << wine_.err();
+  }
   const Window wine = xvfb::FindWindow(x_.display(), "r94panel - COM", wait);
   ASSERT_NE(wine, 0u) << wine_.err();
   xvfb::Image got;
@@ -127,7 +133,7 @@ TEST_F(WineWindow, ShowsTheNativePixelsAndAHeldF1ReachesTheController) {
   EXPECT_TRUE(NextKey(wine_pty_, {'L', 0x00})) << wine_.err();
 
   ASSERT_TRUE(xvfb::Xdo({"key", "Escape"}, wait));
-  ASSERT_TRUE(wine_.WaitExit(Seconds(kWaitS), &status)) << "still running after Esc";
+  ASSERT_TRUE(wine_.WaitEnd(Seconds(kWaitS), &status)) << "still running after Esc";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << wine_.err();
 }
 
