@@ -564,6 +564,12 @@ int DisplayOpen(const uint8_t palette[48]) {
 #endif
   // Sharp pixels when the texture is scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+#ifdef _WIN32
+  // The window in the display's own pixels: Windows would otherwise stretch
+  // it, blurred, at a display scaling above 100 %; the whole-number scale
+  // is ours to choose.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
   // The window surface is the window system's own image, never a texture
   // SDL would draw through a renderer behind our back.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
