@@ -208,6 +208,40 @@ void BM_Present(benchmark::State& state) {
   state.SetLabel(path_name);
 }
 
+// The fill fit's conversion on the CPU, for an output of w x h: the whole
+// band, or only what the X read-out's change covers (each iteration one
+// picture that differs from the last).
+void BM_Fill(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool whole = state.range(2) != 0;
+  DisplayConfigure(true, 0, false, "");
+  const Picture a = Manual(1000), b = Manual(-2345);
+  Picture shown = a;
+  ScreenRect rects[kMaxChanges];
+  const int n = FindChanges(b.data(), shown.data(), rects);
+  uint32_t px[16];
+  PaletteToRgb(PALETTE, px);
+  FillScaler fill;
+  fill.Setup(FitPicture(FitMode::Fill, w, h));
+  const ScreenRect d = fill.fit().dst;
+  std::vector<uint32_t> out(static_cast<size_t>(d.w) * d.h);
+  bool flip = false;
+  for (auto _ : state) {
+    const uint8_t* picture = (flip = !flip) ? b.data() : a.data();
+    if (whole) {
+      fill.Convert(picture, px, d, out.data(), d.w);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const ScreenRect o = fill.OutputOf(rects[i]);
+        fill.Convert(picture, px, o,
+                     out.data() + static_cast<size_t>(o.y - d.y) * d.w + (o.x - d.x), d.w);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // ---- Summary ---------------------------------------------------------------
 
 // Keeps each benchmark's CPU time per iteration, in seconds.
@@ -254,6 +288,12 @@ void Summary(const Collect& c, const std::vector<int>& codes, int no_screen) {
                 at("BM_Convert<true>/scale:" + std::to_string(s)) * 1e6,
                 at("BM_Convert<false>/scale:" + std::to_string(s)) * 1e6);
 
+  std::printf("\nThe fill fit on the CPU (us): output     read-out  whole band\n");
+  for (const char* size : {"1024/h:768", "1366/h:768", "1920/h:1080"})
+    std::printf("                              %-11s %8.1f %11.1f\n", size,
+                at(std::string("BM_Fill/w:") + size + "/whole:0") * 1e6,
+                at(std::string("BM_Fill/w:") + size + "/whole:1") * 1e6);
+
   std::printf("\nOne present, %s on %s (us of CPU): scale  read-out  whole screen\n",
               path_name.c_str(), video.c_str());
   for (int s = 1; s <= 3; ++s)
@@ -279,6 +319,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_Convert<false>", BM_Convert<false>)
       ->ArgName("scale")
       ->DenseRange(1, 3);
+  benchmark::RegisterBenchmark("BM_Fill", BM_Fill)
+      ->ArgNames({"w", "h", "whole"})
+      ->Args({1024, 768, 0})
+      ->Args({1024, 768, 1})
+      ->Args({1366, 768, 0})
+      ->Args({1366, 768, 1})
+      ->Args({1920, 1080, 0})
+      ->Args({1920, 1080, 1});
   benchmark::RegisterBenchmark("BM_Present", BM_Present)
       ->ArgNames({"scale", "whole"})
       ->ArgsProduct({{1, 2, 3}, {0, 1}});

@@ -32,6 +32,18 @@ bool SetScale(CliOptions& o, const char* v, std::string* why) {
   return false;
 }
 
+bool SetFit(CliOptions& o, const char* v, std::string* why) {
+  if (v && std::strcmp(v, "whole") == 0) {
+    o.fit = FitMode::Whole;
+  } else if (v && std::strcmp(v, "fill") == 0) {
+    o.fit = FitMode::Fill;
+  } else {
+    *why = "takes whole or fill";
+    return false;
+  }
+  return true;
+}
+
 bool SetRenderer(CliOptions& o, const char* v, std::string* why) {
   if (v && ParseRenderer(v, &o.renderer)) return true;
   *why = "takes surface or accelerated";
@@ -77,9 +89,11 @@ const Option<CliOptions> kTable[] = {
     {{"port", 'p', "N", kSerialPortOptionHelp}, SetPort},
     {{"list-ports", 'l', nullptr, "list the serial devices, by-id names first", kCommandLine},
      Switch<&O::list_ports>},
-    {{"fullscreen", 'f', nullptr, "start in full screen (Alt+Enter toggles)"},
+    {{"fullscreen", 'f', nullptr, "start in full screen, also with no window manager (Alt+Enter)"},
      Switch<&O::fullscreen>},
     {{"scale", 's', "N", "show the screen N times enlarged (1..16), or fit"}, SetScale},
+    {{"fit", 0, "F", "whole: all of the screen (the default); fill: the panel band, filling"},
+     SetFit},
     {{"headless", 0, nullptr, "run without a window"}, Switch<&O::headless>},
     {{"renderer", 0, "R", "surface (only what changed, no GPU; the default) or accelerated"},
      SetRenderer},
@@ -211,6 +225,9 @@ std::string CliUsage() {
          "\n" +
          OptionHelp(specs, port) + "\n" + kConfigFilesHelp +
          "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
+         "--fit whole shows the whole screen enlarged a whole number of times; --fit\n"
+         "fill only the panel band (no black rows) as large as the window allows,\n"
+         "enlarged a whole number of times and then smoothly reduced: even pixels.\n"
          "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets only from files.\n"
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"

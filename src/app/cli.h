@@ -17,6 +17,7 @@ struct CliOptions {
   bool fullscreen = false;             // --fullscreen
   int scale = 0;                       // --scale N; 0 = fit the screen
   Renderer renderer = Renderer::Auto;  // --renderer surface|accelerated
+  FitMode fit = FitMode::Whole;        // --fit whole|fill
   bool demo = false;                   // --demo: built-in simulated controller
   bool tour = false;                   // --tour (with --demo)
   std::string workdir;                 // --workdir DIR, --state; empty: the current folder

@@ -5,6 +5,18 @@
 // F2, F3, F4, so F4 under a held F3 is the overlay toggle whichever event
 // came first), while a key's second change, say the release of a press in
 // the same batch, waits until every earlier change is sent.
+//
+// The mouse and the fingers work the panel's picture. A press on the image
+// of F1..F4 holds that key until the pointer lifts or slides off the key
+// (sliding back does not press it again); several pointers hold several
+// keys, and a key held by the keyboard and by pointers is released when the
+// last of them lets go. A press on a switch position's mark or label moves
+// the switch there, and a pointer pressed on the knob turns it one position
+// for every 16 screen pixels it moves sideways; the wheel over the knob turns
+// it one position a notch, and over the display turns the demo's hand wheel.
+// The switch always moves through the key queue as the Right and Left arrows
+// do, one position a pass. Focus lost, the window closed, and a picture that
+// moved under the pointers (PointerCancel) let go of what they held.
 #pragma once
 
 #include "platform/display.h"
@@ -13,3 +25,6 @@
 // for the next pass. *closed is set when the window was closed (every held
 // key is then released, as when the focus is lost). Main thread.
 int ApplyInput(const InputEvent* ev, int n, bool* closed);
+
+// Every pointer lifted, holding nothing (start-up, tests).
+void ResetPointers();

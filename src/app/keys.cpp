@@ -12,6 +12,14 @@ constexpr int kQueueKeys = 15;
 uint8_t queue[kQueueBytes];
 int head, count, keys;
 
+// Who holds F1..F4 (bits of kByKeyboard and ByPointer).
+uint16_t holders[4];
+
+int16_t* FlagOf(int k) {
+  int16_t* const flags[4] = {&Fn1, &Fn2, &Fn3, &Fn4};
+  return flags[k];
+}
+
 void Push(uint8_t a, bool extended, uint8_t b = 0) {
   if (keys >= kQueueKeys) return;
   queue[(head + count++) % kQueueBytes] = a;
@@ -72,14 +80,14 @@ int16_t* HeldFlag(Key k) {
 
 void InitKbd() {
   head = count = keys = 0;
-  Fn1 = Fn2 = Fn3 = Fn4 = 0;
+  ReleaseHeldKeys();
 }
 
 void CloseKbd() { head = count = keys = 0; }
 
 void KeyPressed(Key k, uint8_t mods) {
-  if (int16_t* held = HeldFlag(k)) {
-    *held = 1;  // with any modifier; a repeat keeps it held
+  if (HeldFlag(k)) {
+    HoldKey(static_cast<int>(k), kByKeyboard);  // with any modifier; a repeat keeps it held
     return;
   }
   const auto i = static_cast<size_t>(k);
@@ -97,14 +105,51 @@ void KeyPressed(Key k, uint8_t mods) {
 }
 
 void KeyReleased(Key k) {
-  if (int16_t* held = HeldFlag(k)) *held = 0;
+  if (HeldFlag(k)) LetGoKey(static_cast<int>(k), kByKeyboard);
 }
 
 void CharTyped(uint8_t code) {
   if (code != 0) Push(code, false);
 }
 
-void ReleaseHeldKeys() { Fn1 = Fn2 = Fn3 = Fn4 = 0; }
+void ReleaseHeldKeys() {
+  for (uint16_t& h : holders) h = 0;
+  Fn1 = Fn2 = Fn3 = Fn4 = 0;
+}
+
+void HoldKey(int k, uint16_t by) {
+  if (k < 0 || k >= 4) return;
+  holders[k] |= by;
+  *FlagOf(k) = 1;
+}
+
+void LetGoKey(int k, uint16_t by) {
+  if (k < 0 || k >= 4) return;
+  holders[k] &= static_cast<uint16_t>(~by);
+  *FlagOf(k) = holders[k] != 0 ? 1 : 0;
+}
+
+bool HoldChanges(int k, uint16_t by, bool hold) {
+  if (k < 0 || k >= 4) return false;
+  const int16_t now = *FlagOf(k);
+  if (hold) return now != 1;
+  return now != 0 && (holders[k] & ~by) == 0;
+}
+
+uint8_t SwitchAfterQueue(uint8_t prep) {
+  int p = prep;
+  for (int i = 0; i < count; ++i) {
+    uint8_t c = queue[(head + i) % kQueueBytes];
+    // An extended key acts by its scan code, like TakeKey.
+    if (c == 0 && i + 1 < count) c = queue[(head + ++i) % kQueueBytes];
+    switch (ActionOf(c)) {
+      case KeyAction::SwitchRight: p = p < 6 ? p + 1 : p; break;
+      case KeyAction::SwitchLeft: p = p > 0 ? p - 1 : p; break;
+      default: break;
+    }
+  }
+  return static_cast<uint8_t>(p);
+}
 
 bool KeyWaiting() { return count > 0; }
 
@@ -134,4 +179,9 @@ KeyAction TakeKey() {
   if (c == 0) c = ReadKeyCode();
   if (c == 0xFFFF) return KeyAction::None;
   return ActionOf(static_cast<uint8_t>(c));
+}
+
+void MoveSwitch(KeyAction a) {
+  if (a == KeyAction::SwitchRight && Prep < 6) ++Prep;
+  if (a == KeyAction::SwitchLeft && Prep > 0) --Prep;
 }

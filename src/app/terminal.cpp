@@ -44,13 +44,9 @@ namespace {
 // character with the same code acts the same way (M moves right, K left,
 // ? captures). False when the loop is to end.
 bool HandleKey() {
-  switch (TakeKey()) {
+  switch (const KeyAction a = TakeKey()) {
     case KeyAction::SwitchRight:
-      if (Prep < 6) ++Prep;
-      break;
-    case KeyAction::SwitchLeft:
-      if (Prep > 0) --Prep;
-      break;
+    case KeyAction::SwitchLeft: MoveSwitch(a); break;
     case KeyAction::Capture: SaveBMP(); break;
     case KeyAction::Quit: return false;
     case KeyAction::None: break;  // F6..F10 and everything else
@@ -205,6 +201,7 @@ int RunTerminal(int argc, char** argv) {
   DisplayConfigure(opt.headless, opt.scale, opt.fullscreen,
                    demo ? "demo (simulated controller)" : device.c_str());
   DisplayConfigurePresent(opt.renderer, true);
+  DisplayConfigureFit(opt.fit);
   DisplayOnLost(EndWithoutDisplay);
   ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
   if (InitGraph() != 0) {
@@ -226,6 +223,7 @@ int RunTerminal(int argc, char** argv) {
     return 1;
   }
   InitKbd();
+  ResetPointers();
   InitScr();
   static_assert(kCaptureW == kFleetPictureW && kCaptureH == kFleetPictureH);
   FleetStart(CaptureIndices);

@@ -4,6 +4,7 @@
 
 #include "graphics/art.h"
 #include "graphics/draw.h"
+#include "graphics/geometry.h"
 #include "graphics/screen_out.h"
 #include "graphics/vram.h"
 
@@ -46,7 +47,6 @@ struct Rect {
   int x0, y0, x1, y1;
   uint8_t colour;
 };
-constexpr int kPanelTop = 104, kPanelBottom = 375;
 constexpr int kWindowRight = kDisplayWindowX + kFrameW - 1,
               kWindowBottom = kDisplayWindowY + kFrameH - 1;
 constexpr Rect kLayout[] = {
@@ -79,9 +79,13 @@ void DrawCells(int x, int y, int cells_per_row, int rows, const uint32_t* cells)
       Write_(static_cast<uint16_t>(ScreenOffset(x, y + r) + i), cells[r * cells_per_row + i]);
 }
 
-constexpr int kKeyX = 368, kKeyY = 126, kKeyPitchY = 60, kKeyCellsPerRow = 6, kKeyRows = 49;
-constexpr int kPlateX = 448, kPlateY = 181, kPlateCellsPerRow = 20, kPlateRows = 136;
-constexpr int kKnobX = 488, kKnobY = 234, kKnobCellsPerRow = 10, kKnobRows = 29;
+// The images where graphics/geometry.h puts them, which is also where a
+// pointer finds them.
+constexpr int kKeyCellsPerRow = kKeyW / 8, kKeyRows = kKeyH;
+constexpr int kPlateX = kPlateArea.x, kPlateY = kPlateArea.y, kPlateCellsPerRow = kPlateArea.w / 8,
+              kPlateRows = kPlateArea.h;
+constexpr int kKnobX = kKnobBand.x, kKnobY = kKnobBand.y, kKnobCellsPerRow = kKnobBand.w / 8,
+              kKnobRows = kKnobBand.h;
 static_assert(kKeyCellsPerRow * kKeyRows == kKeyCells);
 static_assert(kPlateCellsPerRow * kPlateRows == kPlateCells);
 static_assert(kKnobCellsPerRow * kKnobRows == kKnobCells);

@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/geometry.h"
+
 extern const uint8_t PALETTE[48];  // 16 colours as red, green, blue, 0..63
 
 // Key images: FKP[k][0] released, FKP[k][1] pressed, for F(k+1). Knob
 // images by switch position: 0..4 point at the plate's five dots, 5 and 6
 // are the two positions past the last dot that the selector also reaches.
-constexpr int kSwitchPositions = 7;
 extern const uint32_t* FKP[4][2];
 extern const uint32_t* FSP[kSwitchPositions];
 

@@ -1,15 +1,20 @@
 // The window that stands in for the adapter's visible screen: it shows the
-// 640 x 480 screen of colour indices through the palette, scaled by a whole
-// number, letterboxed and with sharp pixels, and hands the window's input
-// over as plain events. Headless there is no window and every call is a
-// no-op, so the core runs the same with or without one.
+// 640 x 480 screen of colour indices through the palette, fitted to the
+// window (platform/fit.h: a whole-number scale, or the panel band filling
+// it), centred and letterboxed in the window the program really has, and
+// hands the window's input (keys, mouse, fingers) over as plain events.
+// Full screen works with or without a window manager. Headless there is no
+// window and every call is a no-op, so the core runs the same with or
+// without one.
 //
 // Main thread only, except DisplayWake. Plain header: no SDL types. The
 // device-free parts (geometry, change detector, conversion) are in
-// platform/present.h.
+// platform/present.h, platform/fit.h and platform/pointer.h.
 #pragma once
 #include <cstdint>
 
+#include "graphics/hit.h"
+#include "platform/fit.h"
 #include "platform/key.h"
 #include "platform/present.h"
 
@@ -32,6 +37,9 @@ enum class Renderer : uint8_t { Auto, Surface, Accelerated };
 // picture that comes sooner is shown one refresh after the last present);
 // off only for measuring a present.
 void DisplayConfigurePresent(Renderer renderer, bool paced);
+// Before DisplayOpen: how the picture fills the window (platform/fit.h);
+// Whole unless called.
+void DisplayConfigureFit(FitMode fit);
 // The path in use while a window is open: "surface" or "accelerated
 // (DRIVER)"; "" without a window.
 const char* DisplayPathName();
@@ -78,9 +86,32 @@ void DisplayNotice(const char* text);
 //   KeyUp      a key let go
 //   Text       one ASCII character typed (a character key's code comes only
 //              this way, never from its KeyDown)
+//   Wheel      the mouse wheel turned, with what lies under the pointer
+//   PointerDown  the mouse's left button or a finger pressed on the picture
+//   PointerMove  a pressed pointer moved (also off the picture or the window)
+//   PointerUp    it was lifted or released, wherever that happened; also a
+//                touch the system cancelled
+//   PointerCancel  the picture moved under every pointer (the window was
+//                resized or went to or from full screen): each lets go of
+//                what it held, as if lifted
 // Alt+Enter is the window's own full-screen toggle: that press is not
 // reported (the Enter's release is, and means nothing).
-enum class InputKind : uint8_t { Quit, FocusLost, KeyDown, KeyUp, Text, Wheel };
+enum class InputKind : uint8_t {
+  Quit,
+  FocusLost,
+  KeyDown,
+  KeyUp,
+  Text,
+  Wheel,
+  PointerDown,
+  PointerMove,
+  PointerUp,
+  PointerCancel,
+};
+// The pointers that can press at the same time: source 0 is the mouse,
+// 1..kMaxFingers the fingers on a touch screen.
+constexpr int kMaxFingers = 10;
+constexpr int kPointerSources = 1 + kMaxFingers;
 // Modifiers held with a key (for Text: with the key that typed it).
 enum InputMod : uint8_t {
   kInputShift = 1,
@@ -94,7 +125,12 @@ struct InputEvent {
   bool repeat = false;   // KeyDown from auto-repeat
   uint8_t ch = 0;        // Text: an ASCII character
   uint8_t mods = 0;      // InputMod bits
-  int8_t detents = 0;    // Wheel over the display: + away from the operator
+  int8_t detents = 0;    // Wheel: + away from the operator
+  uint8_t source = 0;    // Pointer*: 0 the mouse, 1.. a finger
+  PanelTarget target{};  // Wheel, PointerDown, PointerMove: what is under it
+  // Pointer*: the screen pixel under it, also beyond the picture's edges
+  // (clamped to the 16-bit range).
+  int16_t x = 0, y = 0;
 };
 
 // Takes up to `max` pending events, oldest first; returns how many.

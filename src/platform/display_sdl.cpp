@@ -7,13 +7,20 @@
 //                texture of the screen, scaled by the renderer.
 // The window is made once, for the path it will use, and shown only when
 // that path is ready, so it never appears twice at start.
+//
+// The fit (platform/fit.h) is worked out from the size of the window as the
+// window system really made it, so the picture is whole and centred even
+// where SDL believes the window has another size. Without a window manager
+// SDL's full screen only changes SDL's belief, so there the window is made
+// borderless and as large as the screen by the program itself.
 #include <SDL.h>
 #include <SDL_syswm.h>
-// The window system's own handlers: the end of the session on Windows, the
-// broken connection and protocol errors on X11.
+// The window system's own calls: the end of the session on Windows; the
+// broken connection, protocol errors and the window's own full screen on X11.
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -28,6 +35,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/pointer.h"
 
 namespace {
 
@@ -40,6 +48,7 @@ struct Config {
   std::string device;
   Renderer renderer = Renderer::Auto;
   bool paced = true;
+  FitMode fit = FitMode::Whole;
 };
 
 Config config;
@@ -55,9 +64,20 @@ SDL_Window* window = nullptr;
 // they go through SDL_ConvertPixels).
 SDL_Surface* surface = nullptr;
 bool surface_direct = false;
-// Accelerated path.
+// Accelerated path; `upscaled` is the fill fit's whole-number upscale.
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
+SDL_Texture* upscaled = nullptr;
+int upscaled_w = 0, upscaled_h = 0;
+
+// Where the picture is now, in the output's pixels, and the output's size:
+// what is drawn and what a pointer hits. `fill` holds the fill fit's taps.
+PictureFit fit;
+int out_w = 0, out_h = 0;
+FillScaler fill;
+// Window points to output pixels (a renderer on a high-density display has
+// more pixels than points).
+float points_to_pixels_x = 1, points_to_pixels_y = 1;
 
 uint8_t palette_6bit[48];
 uint32_t px[16];                       // the colours as the path's pixels
@@ -73,6 +93,16 @@ int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
       .count();
 }
+
+// The mouse and the fingers; the pointer hidden in full screen.
+FingerSlots fingers;
+PointerHider hider;
+bool cursor_shown = true;
+
+// Full screen made by the program itself (no window manager), and the
+// window it came from.
+bool own_fullscreen = false;
+SDL_Rect windowed{0, 0, 0, 0};
 
 std::atomic<bool> sdl_up{false};
 uint32_t wake_event = 0;
@@ -207,6 +237,81 @@ bool PixelsFor(const SDL_PixelFormat* f) {
   return true;
 }
 
+// The size of the X window as the server has it; false when the window is
+// no X window (or cannot be asked).
+bool RealWindowSize([[maybe_unused]] int* w, [[maybe_unused]] int* h) {
+#ifdef _WIN32
+  return false;
+#else
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return false;
+  *w = a.width;
+  *h = a.height;
+  return true;
+#endif
+}
+
+// The output the picture goes into, and the fit for it. The surface shows
+// from its top-left corner in the real window, so only the part of it the
+// window really has counts.
+void UpdateFit() {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &pw, &ph);
+  SDL_Surface* out = path == Path::Surface ? SDL_GetWindowSurface(window) : nullptr;
+  if (out) {
+    w = out->w;
+    h = out->h;
+    int rw = 0, rh = 0;
+    if (RealWindowSize(&rw, &rh)) {
+      w = std::min(w, rw);
+      h = std::min(h, rh);
+    }
+    points_to_pixels_x = points_to_pixels_y = 1;
+  } else if (path == Path::Accelerated) {
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) {
+      w = pw;
+      h = ph;
+    }
+    points_to_pixels_x = pw > 0 ? static_cast<float>(w) / static_cast<float>(pw) : 1.0f;
+    points_to_pixels_y = ph > 0 ? static_cast<float>(h) / static_cast<float>(ph) : 1.0f;
+  }
+  const PictureFit f = FitPicture(config.fit, std::max(w, 1), std::max(h, 1));
+  const bool same = f.mode == fit.mode && f.dst.x == fit.dst.x && f.dst.y == fit.dst.y &&
+                    f.dst.w == fit.dst.w && f.dst.h == fit.dst.h && f.scale == fit.scale;
+  if (!same || fill.columns().empty()) {
+    fit = f;
+    if (f.mode == FitMode::Fill) fill.Setup(f);
+  }
+  out_w = std::max(w, 1);
+  out_h = std::max(h, 1);
+}
+
+// The screen rectangle r as output pixels into `to` (the output's pixel at
+// the rectangle's top-left corner, 32-bit pixels of px), at the current fit;
+// the output rectangle in *o. False when nothing of r shows.
+bool OutputRectOf(const ScreenRect& r, ScreenRect* o, ScreenRect* visible) {
+  if (fit.mode == FitMode::Fill) {
+    *o = fill.OutputOf(r);
+    *visible = r;
+    return o->w > 0 && o->h > 0;
+  }
+  *visible = VisiblePart(fit.dst, out_w, out_h, r);
+  if (visible->w <= 0 || visible->h <= 0) return false;
+  *o = ScreenToOutput(fit.dst, *visible);
+  return true;
+}
+
+void ConvertInto(const ScreenRect& visible, const ScreenRect& o, uint32_t* to, int pitch) {
+  if (fit.mode == FitMode::Fill)
+    fill.Convert(shown, px, o, to, pitch);
+  else
+    ConvertRect(shown, visible, px, fit.scale, to, pitch);
+}
+
 // Surface path. `all`: the whole window, letterbox included (first picture,
 // exposed, resized).
 void DrawSurface(const ScreenRect* rects, int n, bool all) {
@@ -218,10 +323,9 @@ void DrawSurface(const ScreenRect* rects, int n, bool all) {
     if (!surface_direct) PaletteToRgb(palette_6bit, px);
     all = true;
   }
-  const ScreenRect fit = FitScreen(out->w, out->h);
-  const int scale = fit.w / kDisplayW;
   const ScreenRect whole{0, 0, kDisplayW, kDisplayH};
   if (all) {
+    UpdateFit();
     SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     rects = &whole;
     n = 1;
@@ -229,16 +333,15 @@ void DrawSurface(const ScreenRect* rects, int n, bool all) {
   SDL_Rect sent[kMaxChanges];
   int count = 0;
   for (int i = 0; i < n; ++i) {
-    const ScreenRect r = VisiblePart(fit, out->w, out->h, rects[i]);
-    if (r.w <= 0 || r.h <= 0) continue;
-    const ScreenRect o = ScreenToOutput(fit, r);
+    ScreenRect o, visible;
+    if (!OutputRectOf(rects[i], &o, &visible)) continue;
     auto* at = static_cast<uint8_t*>(out->pixels) + static_cast<long>(o.y) * out->pitch +
                static_cast<long>(o.x) * out->format->BytesPerPixel;
     if (surface_direct) {
-      ConvertRect(shown, r, px, scale, reinterpret_cast<uint32_t*>(at), out->pitch / 4);
+      ConvertInto(visible, o, reinterpret_cast<uint32_t*>(at), out->pitch / 4);
     } else {
       std::vector<uint32_t> argb(static_cast<size_t>(o.w) * o.h);
-      ConvertRect(shown, r, px, scale, argb.data(), o.w);
+      ConvertInto(visible, o, argb.data(), o.w);
       SDL_ConvertPixels(o.w, o.h, SDL_PIXELFORMAT_ARGB8888, argb.data(), o.w * 4,
                         out->format->format, at, out->pitch);
     }
@@ -266,13 +369,37 @@ void DrawAccelerated(const ScreenRect* rects, int n, bool all) {
     ConvertRect(shown, rects[i], px, 1, static_cast<uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(texture);
   }
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) SDL_GetWindowSize(window, &w, &h);
-  const ScreenRect fit = FitScreen(w, h);
-  const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+  UpdateFit();
+  const SDL_Rect src{fit.src.x, fit.src.y, fit.src.w, fit.src.h};
+  const SDL_Rect dst{fit.dst.x, fit.dst.y, fit.dst.w, fit.dst.h};
+  // The fill fit: the band upscaled by a whole number with sharp pixels
+  // into a texture of the GPU's, then that drawn smoothly at the final size.
+  // Without render targets the band goes straight to its size, sharp.
+  const bool two_steps = fit.mode == FitMode::Fill && fit.dst.w != fit.src.w * fit.scale &&
+                         SDL_RenderTargetSupported(renderer);
+  if (two_steps) {
+    const int uw = fit.src.w * fit.scale, uh = fit.src.h * fit.scale;
+    if (!upscaled || upscaled_w != uw || upscaled_h != uh) {
+      if (upscaled) SDL_DestroyTexture(upscaled);
+      upscaled =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, uw, uh);
+      upscaled_w = uw;
+      upscaled_h = uh;
+      if (upscaled) SDL_SetTextureScaleMode(upscaled, SDL_ScaleModeLinear);
+    }
+    if (upscaled && SDL_SetRenderTarget(renderer, upscaled) == 0) {
+      SDL_RenderCopy(renderer, texture, &src, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      SDL_RenderCopy(renderer, upscaled, nullptr, &dst);
+      SDL_RenderPresent(renderer);
+      return;
+    }
+  }
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  SDL_RenderCopy(renderer, texture, &src, &dst);
   SDL_RenderPresent(renderer);
 }
 
@@ -316,22 +443,138 @@ void Redraw() {
   if (shown_valid) Draw(nullptr, 0, true);
 }
 
-void ToggleFullscreen() {
-  const bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+//-----------------------------------------------------------------------------
+// Full screen
+//-----------------------------------------------------------------------------
+
+// Whether a window manager runs: one that follows the window-manager hints
+// SDL's full screen relies on says so on the root window. Other platforms
+// than X11 always have one.
+bool WindowManagerRuns() {
+#ifdef _WIN32
+  return true;
+#else
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return true;
+  ::Display* d = info.info.x11.display;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == 0) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &items, &after, &data) == Success &&
+                     type == XA_WINDOW && items == 1;
+  if (data) XFree(data);
+  return found;
+#endif
 }
 
-// A wheel turned over the display window (graphics/geometry.h): the
-// simulated hand wheel of the demo follows it.
+// Without a window manager: the window itself borderless over the whole
+// screen it is on, and back.
+void SetOwnFullscreen(bool on) {
+  if (on == own_fullscreen) return;
+  if (on) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_Rect b{0, 0, 0, 0};
+    const int index = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayBounds(index, &b) != 0 || b.w <= 0 || b.h <= 0) return;
+    SDL_SetWindowMinimumSize(window, 1, 1);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, b.x, b.y);
+    SDL_SetWindowSize(window, b.w, b.h);
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) SDL_RaiseWindow(window);
+  } else {
+    const ScreenRect least = FitSource(config.fit);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    SDL_SetWindowMinimumSize(window, least.w, least.h);
+  }
+  own_fullscreen = on;
+}
+
+bool IsFullscreen() {
+  return own_fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SetFullscreen(bool on) {
+  if (WindowManagerRuns() && !own_fullscreen)
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  else
+    SetOwnFullscreen(on);
+  hider.SetFullscreen(on, NowUs());
+  // The picture moves under any pointer that holds something.
+  Queue({InputKind::PointerCancel});
+}
+
+void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
+
+// The pointer shows unless full screen has kept it still for a while.
+void ShowPointerAsDue() {
+  const bool want = hider.Visible(NowUs());
+  if (want == cursor_shown) return;
+  SDL_ShowCursor(want ? SDL_ENABLE : SDL_DISABLE);
+  cursor_shown = want;
+}
+
+//-----------------------------------------------------------------------------
+// The mouse and the fingers
+//-----------------------------------------------------------------------------
+
+// A point of the window, in SDL's window coordinates, as an output pixel.
+int OutputX(int x) { return static_cast<int>(static_cast<float>(x) * points_to_pixels_x); }
+int OutputY(int y) { return static_cast<int>(static_cast<float>(y) * points_to_pixels_y); }
+
+void QueuePointer(PointerPhase phase, int x, int y) {
+  Queue(PointerInput(phase, 0, fit, OutputX(x), OutputY(y)));
+}
+
+void QueueFinger(const SDL_TouchFingerEvent& t) {
+  FingerReport r;
+  r.phase = t.type == SDL_FINGERDOWN ? PointerPhase::Down
+            : t.type == SDL_FINGERUP ? PointerPhase::Up
+                                     : PointerPhase::Move;
+  r.id = t.fingerId;
+  r.x = t.x;
+  r.y = t.y;
+  InputEvent e;
+  if (fingers.Translate(r, fit, out_w, out_h, &e)) Queue(e);
+}
+
+// On X11 the left button comes from the X server's own events: SDL drops
+// a press while it believes the button still down, and it never hears the
+// release of a press whose window went away under it (unmapped, say), so
+// the first press after would be lost.
+void SeeRawButton([[maybe_unused]] const SDL_SysWMmsg* m) {
+#ifndef _WIN32
+  if (!m || m->subsystem != SDL_SYSWM_X11 || x_window == 0) return;
+  const XEvent& x = m->msg.x11.event;
+  if (x.xany.window != x_window) return;
+  switch (x.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      if (x.xbutton.button != Button1) break;
+      QueuePointer(x.type == ButtonPress ? PointerPhase::Down : PointerPhase::Up, x.xbutton.x,
+                   x.xbutton.y);
+      break;
+    case MotionNotify:
+      if (x.xmotion.state & Button1Mask) QueuePointer(PointerPhase::Move, x.xmotion.x, x.xmotion.y);
+      break;
+    default: break;
+  }
+#endif
+}
+
+// The wheel turned: over the display it turns the demo's hand wheel, over
+// the knob the switch (app/input.h).
 void QueueWheel(const SDL_MouseWheelEvent& w) {
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(window, &ww, &wh);
-  const ScreenRect r = FitScreen(ww, wh);
-  if (r.w <= 0 || r.h <= 0) return;
-  const int sx = (w.mouseX - r.x) * kDisplayW / r.w, sy = (w.mouseY - r.y) * kDisplayH / r.h;
-  if (sx < kDisplayWindowX || sx >= kDisplayWindowX + kFrameW || sy < kDisplayWindowY ||
-      sy >= kDisplayWindowY + kFrameH)
-    return;
+  const PanelTarget t = HitTest(fit, OutputX(w.mouseX), OutputY(w.mouseY));
+  if (t.kind != PanelTargetKind::Display && t.kind != PanelTargetKind::Knob) return;
   int turn = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
   if (turn > 127) turn = 127;
   if (turn < -127) turn = -127;
@@ -339,6 +582,7 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
   InputEvent e;
   e.kind = InputKind::Wheel;
   e.detents = static_cast<int8_t>(turn);
+  e.target = t;
   Queue(e);
 }
 
@@ -363,14 +607,22 @@ void Pump() {
           switch (e.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
+            case SDL_WINDOWEVENT_RESTORED: redraw = true; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              redraw = true;
+              // What follows is hit at the new size; what was held lets go.
+              UpdateFit();
+              Queue({InputKind::PointerCancel});
+              break;
             case SDL_WINDOWEVENT_DISPLAY_CHANGED: ReadRefreshRate(); break;
             // Keys let go while the window does not have the keyboard never
-            // report their release.
+            // report their release; nor do buttons and fingers.
             case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_HIDDEN:
-            case SDL_WINDOWEVENT_MINIMIZED: Queue({InputKind::FocusLost}); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+              fingers.Clear();
+              Queue({InputKind::FocusLost});
+              break;
             default: break;
           }
           break;
@@ -395,13 +647,38 @@ void Pump() {
             if (static_cast<uint8_t>(*p) < 0x80)
               Queue({InputKind::Text, Key::Other, false, static_cast<uint8_t>(*p), text_mods});
           break;
-        case SDL_MOUSEWHEEL: QueueWheel(e.wheel); break;
-        case SDL_SYSWMEVENT: SeeRawEvent(e.syswm.msg); break;
+        // The mouse events SDL makes up from touches are left out: the
+        // fingers come as themselves.
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+              x_window != 0)
+            break;
+          QueuePointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
+                       e.button.x, e.button.y);
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+          hider.MouseMoved(NowUs());
+          if ((e.motion.state & SDL_BUTTON_LMASK) && x_window == 0)
+            QueuePointer(PointerPhase::Move, e.motion.x, e.motion.y);
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: QueueFinger(e.tfinger); break;
+        case SDL_MOUSEWHEEL:
+          if (e.wheel.which != SDL_TOUCH_MOUSEID) QueueWheel(e.wheel);
+          break;
+        case SDL_SYSWMEVENT:
+          SeeRawEvent(e.syswm.msg);
+          SeeRawButton(e.syswm.msg);
+          break;
         default: break;  // the wake-up event and everything else
       }
     }
   }
   if (redraw && !window_lost) Redraw();
+  if (!window_lost) ShowPointerAsDue();
 }
 
 // SDL falls back to drivers that show nothing (offscreen, dummy) when there
@@ -447,6 +724,8 @@ void DisplayConfigurePresent(Renderer renderer_choice, bool paced) {
   config.renderer = renderer_choice;
   config.paced = paced;
 }
+
+void DisplayConfigureFit(FitMode fit_mode) { config.fit = fit_mode; }
 
 const char* DisplayPathName() { return path_name.c_str(); }
 
@@ -587,16 +866,16 @@ int DisplayOpen(const uint8_t palette[48]) {
 
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const int s = InitialScale(config.scale, usable.w, usable.h);
+  const ScreenRect size = InitialWindow(config.fit, config.scale, usable.w, usable.h);
   title = "r94panel - " + config.device;
   notice_until = 0;
   // Hidden until its path is ready: a window made anew on the way (a
-  // renderer SDL could not foresee) is never seen.
+  // renderer SDL could not foresee) is never seen. Full screen comes once
+  // it is known whether a window manager will make it.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.renderer == Renderer::Accelerated) flags |= RendererWindowFlags();
-  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            kDisplayW * s, kDisplayH * s, flags);
+  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                            size.h, flags);
   if (!window) {
     Fail("cannot open the window");
     return 1;
@@ -605,7 +884,15 @@ int DisplayOpen(const uint8_t palette[48]) {
   WatchEndOfSession(window);
 #endif
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  SDL_SetWindowMinimumSize(window, kDisplayW, kDisplayH);
+  const ScreenRect least = FitSource(config.fit);
+  SDL_SetWindowMinimumSize(window, least.w, least.h);
+  own_fullscreen = false;
+  fit = PictureFit{};
+  fill = FillScaler{};
+  fingers.Clear();
+  cursor_shown = true;
+  hider = PointerHider{};
+  if (config.fullscreen) SetFullscreen(true);
   // Characters come as text events, already through the keyboard layout.
   SDL_StartTextInput();
   if (config.renderer != Renderer::Accelerated) {
@@ -623,6 +910,7 @@ int DisplayOpen(const uint8_t palette[48]) {
   }
   ReadRefreshRate();
   SDL_ShowWindow(window);
+  UpdateFit();
   return 0;
 }
 
@@ -630,9 +918,12 @@ void DisplayClose() {
   if (!sdl_up) return;
   sdl_up = false;
   x_window = 0;  // errors about a window being closed are no loss
+  if (upscaled) SDL_DestroyTexture(upscaled);
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
+  upscaled = nullptr;
+  upscaled_w = upscaled_h = 0;
   texture = nullptr;
   renderer = nullptr;
   window = nullptr;
@@ -683,8 +974,10 @@ void DisplayWaitEvents(int timeout_ms) {
   if (path != Path::NoWindow) {
     // Input not taken yet is work to do.
     if (!pending.empty()) return;
-    // A picture kept back ends the wait when its refresh comes.
+    // A picture kept back ends the wait when its refresh comes, and the
+    // pointer hides in time.
     timeout_ms = pacer.WaitMs(NowUs(), timeout_ms);
+    timeout_ms = hider.WaitMs(NowUs(), timeout_ms);
     // Pump may have taken the wake-up event already; the flag keeps it.
     if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
     wake_pending = false;

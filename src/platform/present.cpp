@@ -12,17 +12,15 @@
 #define R94_X86 1
 #endif
 
+#include "platform/fit.h"
+
 static_assert(std::endian::native == std::endian::little, "pixels are stored little-endian");
 
 //-----------------------------------------------------------------------------
 // Geometry
 //-----------------------------------------------------------------------------
 
-ScreenRect FitScreen(int out_w, int out_h) {
-  const int s = std::max(1, std::min(out_w / kDisplayW, out_h / kDisplayH));
-  const int w = kDisplayW * s, h = kDisplayH * s;
-  return {(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
+ScreenRect FitScreen(int out_w, int out_h) { return FitPicture(FitMode::Whole, out_w, out_h).dst; }
 
 ScreenRect ScreenToOutput(const ScreenRect& fit, const ScreenRect& r) {
   // Edges rounded outwards, so a fit that is no whole multiple still covers
@@ -49,10 +47,7 @@ ScreenRect VisiblePart(const ScreenRect& fit, int out_w, int out_h, const Screen
 }
 
 int InitialScale(int requested, int usable_w, int usable_h) {
-  if (requested > 0) return requested;
-  // Room for a title bar and borders, which the usable area still includes.
-  constexpr int kDecorations = 64;
-  return std::max(1, std::min(usable_w / kDisplayW, (usable_h - kDecorations) / kDisplayH));
+  return InitialWindow(FitMode::Whole, requested, usable_w, usable_h).w / kDisplayW;
 }
 
 //-----------------------------------------------------------------------------

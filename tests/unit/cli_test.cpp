@@ -241,6 +241,32 @@ TEST(Cli, RendererIsChosenByName) {
   }
 }
 
+TEST(Cli, FitIsWholeOrFill) {
+  struct Case {
+    std::vector<const char*> args;
+    CliResult result;
+    FitMode fit;  // when Run
+  } cases[] = {
+      {{}, CliResult::Run, FitMode::Whole},
+      {{"--fit", "fill"}, CliResult::Run, FitMode::Fill},
+      {{"--fit=fill", "--fit=whole"}, CliResult::Run, FitMode::Whole},
+      {{"--fit", "Fill"}, CliResult::BadOption, FitMode::Whole},
+      {{"--fit", "2"}, CliResult::BadOption, FitMode::Whole},
+      {{"--fit"}, CliResult::BadOption, FitMode::Whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Show(c.args));
+    std::vector<const char*> argv = {"r94panel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), c.result);
+    if (c.result == CliResult::Run) {
+      EXPECT_EQ(o.fit, c.fit);
+    }
+  }
+}
+
 TEST(Cli, DevicePathFollowsPortUnlessNamed) {
 #ifdef _WIN32
   const char *port1 = "COM1", *port2 = "COM2", *named = "COM7";

@@ -13,6 +13,7 @@
 
 #include "graphics/art.h"
 #include "graphics/draw.h"
+#include "graphics/geometry.h"
 #include "graphics/panel.h"
 #include "graphics/screen_out.h"
 #include "graphics/vram.h"
@@ -116,6 +117,50 @@ TEST_F(Panel, InitGraphDrawsTheSwitchPlateFromItsImage) {
     for (int x = 0; x < kPlate.w; ++x)
       ASSERT_EQ(GetPixel(kPlate.x + x, kPlate.y + r), CellPixel(FnSw[r * 20 + x / 8], x % 8))
           << x << "," << r;
+}
+
+// A tap finds a switch position on its dot and its pictogram: each area
+// holds the whole of what the plate draws there (the pixel ring just outside
+// it is plain plate), and the two positions without a dot lie on plain plate.
+TEST_F(Panel, EachSwitchPositionAreaHoldsItsMarkWhole) {
+  auto black_in = [](const PanelArea& a) {
+    int n = 0;
+    for (int y = a.y; y < a.y + a.h; ++y)
+      for (int x = a.x; x < a.x + a.w; ++x) n += GetPixel(x, y) == 0;
+    return n;
+  };
+  for (int p = 0; p < kSwitchPositions; ++p) {
+    const PanelArea a = kSwitchPositionArea[p];
+    const PanelArea ring{a.x - 1, a.y - 1, a.w + 2, a.h + 2};
+    EXPECT_TRUE(kPlate.Contains(ring.x, ring.y) &&
+                kPlate.Contains(ring.x + ring.w - 1, ring.y + ring.h - 1))
+        << p;
+    EXPECT_EQ(black_in(ring), black_in(a)) << "position " << p << " cut at its edge";
+    if (p < 5)
+      EXPECT_GT(black_in(a), 20) << "position " << p << " has no mark";
+    else
+      EXPECT_EQ(black_in(a), 0) << "position " << p;
+  }
+}
+
+// The knob a drag turns is the disc the plate draws: every pixel of the
+// plate's knob is inside it, and the plate around it is not.
+TEST_F(Panel, TheKnobDiscIsTheKnobOnThePlate) {
+  int outside = 0, inside_light = 0;
+  for (int y = kPlate.y; y < kPlate.y + kPlate.h; ++y)
+    for (int x = kPlate.x + 36; x < kPlate.x + 124; ++x) {
+      bool in_position = false;
+      for (const PanelArea& a : kSwitchPositionArea)
+        in_position |= PanelArea{a.x - 1, a.y - 1, a.w + 2, a.h + 2}.Contains(x, y);
+      if (in_position || y < kPlate.y + 30 || y >= kPlate.y + 120) continue;
+      const bool drawn = GetPixel(x, y) != 14;
+      if (drawn && !KnobContains(x, y)) ++outside;
+      // Light grey inside the disc only where the knob's face shows it.
+      if (!drawn && KnobContains(x, y) && (x - 527) * (x - 527) + (y - 256) * (y - 256) > 37 * 37)
+        ++inside_light;
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(inside_light, 0);
 }
 
 TEST_F(Panel, InitGraphReservesFourBanksWithAlignedWindows) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/keys.h"
 #include "link/com.h"
 #include "link/panel_state.h"
+#include "platform/fit.h"
+#include "platform/pointer.h"
 
 namespace {
 
@@ -54,6 +58,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     ComInitState();
     InitKbd();
+    ResetPointers();
     Prep = 0;
     LCDOn = 0;
     ComSend = Capture;
@@ -63,6 +68,7 @@ class InputTest : public ::testing::Test {
   void TearDown() override {
     ComSend = nullptr;
     InitKbd();
+    ResetPointers();
     LCDOn = 0;
   }
 
@@ -79,6 +85,28 @@ class InputTest : public ::testing::Test {
     EXPECT_FALSE(SendPending());
     if (closed) *closed = quit;
     return sent;
+  }
+
+  // The same, with the main loop's handling of one key a pass, so that the
+  // switch moves as it does in the terminal.
+  std::vector<Bytes> RunLoop(std::vector<InputEvent> ev) {
+    bool quit = false;
+    size_t at = 0;
+    for (int pass = 0; pass < 80 && (at < ev.size() || SendPending() || KeyWaiting()); ++pass) {
+      SendSts();
+      if (at < ev.size()) at += ApplyInput(ev.data() + at, static_cast<int>(ev.size() - at), &quit);
+      MoveSwitch(TakeKey());
+    }
+    EXPECT_FALSE(SendPending());
+    EXPECT_FALSE(KeyWaiting());
+    return sent;
+  }
+
+  // Starts with the switch at `prep`, its full state already sent.
+  void StartAt(uint8_t prep) {
+    Prep = prep;
+    while (SendPending()) SendSts();
+    sent.clear();
   }
 };
 
@@ -274,6 +302,337 @@ TEST_F(InputTest, ClosingTheWindowReleasesTheKeysAndStopsThere) {
   EXPECT_EQ(Show(msgs), "6C00 6C01 4C00 4C01 ");
   EXPECT_EQ(Fn2, 0);
   EXPECT_FALSE(KeyWaiting());
+}
+
+//-----------------------------------------------------------------------------
+// The mouse and the fingers on the panel's picture
+//-----------------------------------------------------------------------------
+// At scale 1 window pixels are screen pixels.
+const PictureFit kScale1 = FitPicture(FitMode::Whole, 640, 480);
+
+struct Point {
+  int x, y;
+};
+constexpr Point kF1{392, 150}, kF2{392, 210}, kF3{392, 270}, kF4{392, 330};
+constexpr Point kKnobCentre{527, 256}, kDisplay{100, 200}, kOffPanel{300, 50};
+Point PositionMark(int p) {
+  const PanelArea a = kSwitchPositionArea[p];
+  return {a.x + a.w / 2, a.y + a.h / 2};
+}
+
+InputEvent Mouse(PointerPhase ph, Point at) { return PointerInput(ph, 0, kScale1, at.x, at.y); }
+InputEvent Press(Point at) { return Mouse(PointerPhase::Down, at); }
+InputEvent MoveTo(Point at) { return Mouse(PointerPhase::Move, at); }
+InputEvent Lift(Point at) { return Mouse(PointerPhase::Up, at); }
+InputEvent Cancel() { return {InputKind::PointerCancel}; }
+InputEvent WheelOn(Point at, int detents) {
+  InputEvent e{InputKind::Wheel};
+  e.detents = static_cast<int8_t>(detents);
+  e.target = HitTest(kScale1, at.x, at.y);
+  return e;
+}
+
+// Fingers as the window layer reports them: fractions of a 1024 x 768
+// window showing the fill fit, turned into input events by the same slots.
+class Fingers {
+ public:
+  InputEvent At(PointerPhase ph, int64_t id, Point screen) {
+    // The window pixel whose centre shows screen pixel `screen`.
+    const float ox = static_cast<float>(fit_.dst.x) +
+                     (static_cast<float>(screen.x - fit_.src.x) + 0.5f) * fit_.dst.w / fit_.src.w;
+    const float oy = static_cast<float>(fit_.dst.y) +
+                     (static_cast<float>(screen.y - fit_.src.y) + 0.5f) * fit_.dst.h / fit_.src.h;
+    return Report({ph, id, ox / 1024.0f, oy / 768.0f});
+  }
+  InputEvent Report(const FingerReport& r) {
+    InputEvent e;
+    ok_ = slots_.Translate(r, fit_, 1024, 768, &e);
+    return e;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  PictureFit fit_ = FitPicture(FitMode::Fill, 1024, 768);
+  FingerSlots slots_;
+  bool ok_ = false;
+};
+
+// F3 held by one finger and F4 tapped by another is the overlay toggle, as
+// on the keyboard: LCDOn flips and the controller hears nothing of F4.
+TEST_F(InputTest, F4TappedUnderAFingerOnF3TogglesTheOverlay) {
+  Fingers f;
+  const InputEvent ev[] = {f.At(PointerPhase::Down, 7001, kF3), f.At(PointerPhase::Down, 42, kF4),
+                           f.At(PointerPhase::Up, 42, kF4)};
+  EXPECT_EQ(ev[0].kind, InputKind::PointerDown);
+  EXPECT_EQ(ev[1].target, (PanelTarget{PanelTargetKind::Key, 3}));
+  EXPECT_NE(ev[0].source, ev[1].source);
+  EXPECT_EQ(Show(Run({ev[0], ev[1], ev[2]})), "6C02 ");
+  EXPECT_EQ(LCDOn, 1);
+  EXPECT_EQ(Fn3, 1);
+  EXPECT_EQ(Fn4, 0);
+  EXPECT_EQ(Show(Run({f.At(PointerPhase::Up, 7001, kF3)})), "6C02 4C02 ");
+}
+
+// What the controller hears, and what is left held, for each way a press
+// can go.
+TEST_F(InputTest, APointerHoldsItsKeyUntilItLiftsOrSlidesOff) {
+  Fingers f;
+  auto down = [&](int64_t id, Point p) { return f.At(PointerPhase::Down, id, p); };
+  auto move = [&](int64_t id, Point p) { return f.At(PointerPhase::Move, id, p); };
+  auto up = [&](int64_t id, Point p) { return f.At(PointerPhase::Up, id, p); };
+  const struct {
+    const char* name;
+    std::vector<InputEvent> ev;
+    std::string messages;
+    int16_t fn1, fn2;  // held at the end
+  } cases[] = {
+      {"a click on F1", {Press(kF1), Lift(kF1)}, "6C00 4C00 ", 0, 0},
+      {"held while it moves on the key",
+       {Press(kF1), MoveTo({370, 128}), MoveTo({415, 174})},
+       "6C00 ",
+       1,
+       0},
+      {"a press that slides off is let go",
+       {Press(kF1), MoveTo({392, 175}), MoveTo(kF1), Lift(kF1)},
+       "6C00 4C00 ",
+       0,
+       0},
+      {"sliding onto F2 presses nothing", {Press(kF1), MoveTo(kF2), Lift(kF2)}, "6C00 4C00 ", 0, 0},
+      {"a press next to a key holds nothing",
+       {Press({367, 150}), MoveTo(kF1), Lift(kF1)},
+       "",
+       0,
+       0},
+      {"a release off the key lets go", {Press(kF2), Lift(kOffPanel)}, "6C03 4C03 ", 0, 0},
+      {"the picture moved under the pointer",
+       {Press(kF1), Cancel(), Lift(kF1)},
+       "6C00 4C00 ",
+       0,
+       0},
+      {"the focus lost, then the button released",
+       {Press(kF1), FocusLost(), Lift(kF1), Press(kF2)},
+       "6C00 4C00 6C03 ",
+       0,
+       1},
+      {"two fingers on F1: held until the second lifts",
+       {down(1, kF1), down(2, kF1), up(1, kF1)},
+       "6C00 ",
+       1,
+       0},
+      {"two fingers on two keys",
+       {down(1, kF1), down(2, kF2), up(1, kF1), up(2, kF2)},
+       "6C00 6C03 4C00 4C03 ",
+       0,
+       0},
+      {"a finger lifted outside the window",
+       {down(5, kF2), f.Report({PointerPhase::Up, 5, 1.7f, -0.2f})},
+       "6C03 4C03 ",
+       0,
+       0},
+      {"a finger pressed again without its lift lets go of the first key",
+       {down(9, kF1), down(9, kF2)},
+       "6C00 4C00 6C03 ",
+       0,
+       1},
+      {"the mouse and a finger apart",
+       {Press(kF1), down(3, kF1), Lift(kF1), move(3, kF2)},
+       "6C00 4C00 ",
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Show(Run(c.ev)), c.messages) << c.name;
+    EXPECT_EQ(Fn1, c.fn1) << c.name;
+    EXPECT_EQ(Fn2, c.fn2) << c.name;
+    EXPECT_EQ(Fn3 | Fn4, 0) << c.name;
+  }
+}
+
+// A key held from the keyboard and by a pointer is released when the last
+// of them lets go, whichever that is.
+TEST_F(InputTest, AKeyHeldByTheKeyboardAndAPointerWaitsForBoth) {
+  EXPECT_EQ(Show(Run({Down(Key::F1), Press(kF1), Up(Key::F1)})), "6C00 ");
+  EXPECT_EQ(Fn1, 1);
+  EXPECT_EQ(Show(Run({Lift(kF1)})), "6C00 4C00 ");
+  sent.clear();
+  EXPECT_EQ(Show(Run({Press(kF4), Down(Key::F4), Lift(kF4)})), "6C01 ");
+  EXPECT_EQ(Fn4, 1);
+  // The picture moving lets go of the pointer's hold only.
+  EXPECT_EQ(Show(Run({Press(kF4), Cancel()})), "6C01 ");
+  EXPECT_EQ(Fn4, 1);
+  EXPECT_EQ(Show(Run({Up(Key::F4)})), "6C01 4C01 ");
+}
+
+// Reports no window should send, at any coordinate, leave nothing held and
+// read nothing outside a table.
+TEST_F(InputTest, BrokenPointerReportsHoldNothing) {
+  Fingers f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<InputEvent> ev;
+  for (const FingerReport& r : {FingerReport{PointerPhase::Down, 1, nan, 0.5f},
+                                FingerReport{PointerPhase::Down, 2, inf, -inf},
+                                FingerReport{PointerPhase::Down, 3, 3e9f, -3e9f},
+                                FingerReport{PointerPhase::Move, 4, 0.5f, 0.5f},
+                                FingerReport{PointerPhase::Up, 5, 0.5f, 0.5f}}) {
+    const InputEvent e = f.Report(r);
+    if (f.ok()) ev.push_back(e);
+  }
+  EXPECT_EQ(ev.size(), 3u);  // a finger never pressed moves and lifts nothing
+  for (const InputEvent& e : ev) EXPECT_EQ(e.target, PanelTarget{});
+  for (int x : {INT32_MIN, -1, 640, INT32_MAX}) ev.push_back(Press({x, 150}));
+  InputEvent stray = Press(kF1);
+  stray.source = 200;  // no such pointer
+  ev.push_back(stray);
+  stray.kind = InputKind::PointerUp;
+  ev.push_back(stray);
+  EXPECT_EQ(Show(Run(ev)), "");
+  EXPECT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0);
+}
+
+// Ten fingers hold at once; an eleventh is ignored from its press to its
+// lift, and its slot is free again after.
+TEST_F(InputTest, FingersBeyondTheTenHoldNothing) {
+  Fingers f;
+  std::vector<InputEvent> ev;
+  for (int id = 0; id < 10; ++id) ev.push_back(f.At(PointerPhase::Down, 100 + id, kF3));
+  f.At(PointerPhase::Down, 999, kF1);
+  EXPECT_FALSE(f.ok());
+  f.At(PointerPhase::Up, 999, kF1);
+  EXPECT_FALSE(f.ok());
+  for (int id = 0; id < 10; ++id) ev.push_back(f.At(PointerPhase::Up, 100 + id, kF3));
+  ev.push_back(f.At(PointerPhase::Down, 999, kF1));
+  EXPECT_TRUE(f.ok());
+  // The release of F3 and the press of F1 change together: F1 goes first.
+  EXPECT_EQ(Show(Run(ev)), "6C02 6C00 4C02 ");
+}
+
+// A tap on a switch position moves the switch there one position a pass,
+// each move a full state, as the arrow keys do.
+TEST_F(InputTest, ATapOnAPositionMovesTheSwitchThereOneFullStateAMove) {
+  const struct {
+    int from, to;
+    std::string messages;
+  } cases[] = {
+      {1, 4, "0F03 0F04 0F05 "},
+      {5, 0, "0F05 0F04 0F03 0F02 0F01 "},
+      {0, 6, "0F02 0F03 0F04 0F05 0F06 0F07 "},
+      {3, 3, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    StartAt(static_cast<uint8_t>(c.from));
+    EXPECT_EQ(Show(RunLoop({Press(PositionMark(c.to)), Lift(PositionMark(c.to))})), c.messages)
+        << c.from << " to " << c.to;
+    EXPECT_EQ(Prep, c.to);
+  }
+  // Arrow keys still waiting count: the tap goes to the position tapped.
+  SetUp();
+  StartAt(2);
+  EXPECT_EQ(Show(RunLoop({Down(Key::Right), Down(Key::Right), Press(PositionMark(1))})),
+            "0F04 0F05 0F04 0F03 0F02 ");
+  EXPECT_EQ(Prep, 1);
+}
+
+// Dragging the knob sideways turns it one position every 16 screen pixels,
+// also once the pointer has left the knob; the wheel over it turns it a
+// position a notch; neither goes past the ends. Each move is a full state.
+TEST_F(InputTest, TheKnobTurnsByDragAndByWheel) {
+  const int x = kKnobCentre.x, y = kKnobCentre.y;
+  const struct {
+    const char* name;
+    int from;
+    std::vector<InputEvent> ev;
+    std::string messages;
+  } cases[] = {
+      {"15 pixels: no step", 2, {Press(kKnobCentre), MoveTo({x + 15, y})}, ""},
+      {"16 pixels: one step", 2, {Press(kKnobCentre), MoveTo({x + 16, y})}, "0F04 "},
+      {"step by step",
+       2,
+       {Press(kKnobCentre), MoveTo({x + 16, y}), MoveTo({x + 33, y}), MoveTo({x - 10, y})},
+       "0F04 0F05 0F04 0F03 "},
+      {"beyond the knob",
+       0,
+       {Press(kKnobCentre), MoveTo({x + 70, y + 90})},
+       "0F02 0F03 0F04 0F05 "},
+      {"not past the end", 5, {Press(kKnobCentre), MoveTo({x + 200, y})}, "0F07 "},
+      {"after the lift nothing",
+       3,
+       {Press(kKnobCentre), Lift(kKnobCentre), MoveTo({x - 50, y})},
+       ""},
+      {"a drag from off the knob", 3, {Press({x, y + 42}), MoveTo({x + 50, y})}, ""},
+      {"a click on the knob alone", 3, {Press(kKnobCentre), Lift(kKnobCentre)}, ""},
+      {"wheel one notch", 3, {WheelOn(kKnobCentre, 1)}, "0F05 "},
+      {"wheel three notches back", 4, {WheelOn(kKnobCentre, -3)}, "0F04 0F03 0F02 "},
+      {"wheel past the start", 1, {WheelOn(kKnobCentre, -4)}, "0F01 "},
+      {"wheel over the display", 3, {WheelOn(kDisplay, 2)}, ""},
+      {"wheel over nothing", 3, {WheelOn(kOffPanel, 2)}, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    StartAt(static_cast<uint8_t>(c.from));
+    EXPECT_EQ(Show(RunLoop(c.ev)), c.messages) << c.name;
+  }
+}
+
+// Whatever the window reports, in any order, at any coordinate, with any
+// source or target: once every pointer has lifted and every key is up,
+// nothing is held and the controller was told so. (The sanitizers catch a
+// read outside a table on the way.)
+TEST_F(InputTest, NoKeyStaysHeldAfterAnyEventsOnceEverythingLetGo) {
+  std::mt19937 g(7);
+  const InputKind kinds[] = {InputKind::PointerDown,   InputKind::PointerMove, InputKind::PointerUp,
+                             InputKind::PointerCancel, InputKind::KeyDown,     InputKind::KeyUp,
+                             InputKind::Wheel,         InputKind::FocusLost};
+  const Point places[] = {kF1, kF2, kF3, kF4, kKnobCentre, kDisplay, kOffPanel, PositionMark(6)};
+  for (int round = 0; round < 200; ++round) {
+    SetUp();
+    StartAt(static_cast<uint8_t>(g() % 7));
+    std::vector<InputEvent> ev;
+    for (int i = 0; i < 40; ++i) {
+      InputEvent e;
+      const InputKind kind = kinds[g() % 8];
+      if (kind == InputKind::KeyDown || kind == InputKind::KeyUp) {
+        e = {kind, static_cast<Key>(g() % 4)};
+      } else if (g() % 4 == 0) {
+        // Anything at all in the pointer's fields.
+        e.kind = kind;
+        e.source = static_cast<uint8_t>(g());
+        e.target = {static_cast<PanelTargetKind>(g() % 5), static_cast<uint8_t>(g())};
+        e.x = static_cast<int16_t>(g());
+        e.y = static_cast<int16_t>(g());
+        e.detents = static_cast<int8_t>(g());
+      } else {
+        const Point p = places[g() % 8];
+        e = PointerInput(kind == InputKind::PointerDown ? PointerPhase::Down
+                         : kind == InputKind::PointerUp ? PointerPhase::Up
+                                                        : PointerPhase::Move,
+                         static_cast<uint8_t>(g() % kPointerSources), kScale1, p.x, p.y);
+        if (kind == InputKind::PointerCancel || kind == InputKind::FocusLost ||
+            kind == InputKind::Wheel)
+          e.kind = kind;
+      }
+      ev.push_back(e);
+    }
+    for (int s = 0; s < kPointerSources; ++s) {
+      InputEvent up{InputKind::PointerUp};
+      up.source = static_cast<uint8_t>(s);
+      ev.push_back(up);
+    }
+    for (Key k : {Key::F1, Key::F2, Key::F3, Key::F4}) ev.push_back(Up(k));
+    RunLoop(ev);
+    ASSERT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0) << "round " << round;
+    ASSERT_LE(Prep, 6) << "round " << round;
+    // The controller's picture of the keys: released, whatever it heard.
+    // (F4's release under a held F3 is never sent; the next full state
+    // tells, so F4 is left out here.)
+    std::string last[4];
+    for (const Bytes& m : sent)
+      if (m.size() == 2 && (m[0] == 'l' || m[0] == 'L'))
+        last[m[1] == 0 ? 0 : m[1] == 3 ? 1 : m[1] == 2 ? 2 : 3] = m[0] == 'l' ? "held" : "released";
+    for (int k = 0; k < 3; ++k) EXPECT_NE(last[k], "held") << "F" << k + 1 << " round " << round;
+  }
 }
 
 }  // namespace
