@@ -2,7 +2,8 @@
 // the same screen must come out pixel for pixel (the palette, the scale,
 // the presentation path through SDL's Windows driver), and a held F1 typed
 // into the wine window through the X server's keyboard (xdotool) must reach
-// the controller's side of the link as a press, and its release as one.
+// the controller's side of the link as a press, and its release as one;
+// the end of the session releases a key still held and saves the switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +69,7 @@ class WineWindow : public ::testing::Test {
   std::string com_;
 };
 
-TEST_F(WineWindow, ShowsTheNativePixelsAndAHeldF1ReachesTheController) {
+TEST_F(WineWindow, ShowsTheNativePixelsAHeldF1ReachesTheControllerAndTheSessionEndReleasesIt) {
   // Both programs and xdotool take the display from the environment (a
   // name given twice there would confuse wine).
   setenv("DISPLAY", x_.display().c_str(), 1);
@@ -132,9 +133,21 @@ TEST_F(WineWindow, ShowsTheNativePixelsAndAHeldF1ReachesTheController) {
   ASSERT_TRUE(xvfb::Xdo({"keyup", "F1"}, wait));
   EXPECT_TRUE(NextKey(wine_pty_, {'L', 0x00})) << wine_.err();
 
-  ASSERT_TRUE(xvfb::Xdo({"key", "Escape"}, wait));
-  ASSERT_TRUE(wine_.WaitEnd(Seconds(kWaitS), &status)) << "still running after Esc";
+  // The end of the session (wineboot sends what Windows sends at logoff)
+  // with F1 held: the controller learns that it was let go, and the switch
+  // position is saved, before the process ends.
+  ASSERT_TRUE(xvfb::Xdo({"keydown", "F1"}, wait));
+  EXPECT_TRUE(NextKey(wine_pty_, {'l', 0x00})) << wine_.err();
+  ASSERT_EQ(std::system("WINEPREFIX=" R94_WINEPREFIX_X " WINEDEBUG=-all wineboot --end-session"),
+            0);
+  EXPECT_TRUE(NextKey(wine_pty_, {'L', 0x00})) << wine_.err();
+  ASSERT_TRUE(wine_.WaitEnd(Seconds(kWaitS), &status)) << "still running after the session";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << wine_.err();
+  EXPECT_NE(wine_.err().find("the session ends"), std::string::npos) << wine_.err();
+  Bytes saved;
+  ASSERT_TRUE(wine_dir_.Read("R94CLCD.CFG", &saved));
+  EXPECT_EQ(saved, Bytes{0});
+  ASSERT_TRUE(xvfb::Xdo({"keyup", "F1"}, wait));
 }
 
 }  // namespace
