@@ -41,7 +41,6 @@ HANDLE stopEvent = nullptr;
 HANDLE timer = nullptr;
 HANDLE readEvent = nullptr;
 HANDLE writeEvent = nullptr;
-std::thread linkThread;
 
 // The port. Only the link thread changes it, always under devLock; the
 // sending main thread uses it under devLock, so a message never goes to a
@@ -60,6 +59,30 @@ uint8_t readBuf[4096];
 
 std::string lastReport;
 uint64_t ticksSinceTry = 0;
+
+void LinkMain();
+
+// The thread, stopped and joined by CloseCOM. Should the process end
+// another way while it runs (exit() from a library), it is stopped here:
+// a thread object still joinable when it is destroyed aborts the process.
+class LinkThread {
+ public:
+  ~LinkThread() { Stop(); }
+  void Start() { thread_ = std::thread(LinkMain); }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();  // the process ends from the thread itself
+      return;
+    }
+    SetEvent(stopEvent);
+    thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+LinkThread linkThread;
 
 // The tick schedule, in nanoseconds of the performance counter.
 int64_t counterHz = 1;
@@ -324,16 +347,13 @@ int InitCOM(const char* device_path) {
   // reach a port that is there.
   TryOpen();
   ComSend = DeviceSend;
-  linkThread = std::thread(LinkMain);
+  linkThread.Start();
   return 0;
 }
 
 void CloseCOM() {
   ComSend = nullptr;
-  if (linkThread.joinable()) {
-    SetEvent(stopEvent);
-    linkThread.join();
-  }
+  linkThread.Stop();
   SerialPort h;
   LinePipeEnd* p;
   {
