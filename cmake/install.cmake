@@ -40,4 +40,4 @@ install(FILES ${R94_DIST}/r94panel.svg
 install(PROGRAMS ${R94_DIST}/r94panel-kiosk DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/r94panel)
 install(FILES ${R94_DIST}/r94panel-kiosk@.service DESTINATION ${R94_SYSTEMD_UNITDIR})
 install(FILES packaging/r94panel.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES README.md docs/demo.md docs/fleet.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md docs/demo.md docs/fleet.md docs/recording.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -102,6 +102,15 @@ const Option<CliOptions> kTable[] = {
     {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
     {{"demo", 0, nullptr, "run against the built-in simulated controller"}, Switch<&O::demo>},
     {{"tour", 0, nullptr, "the demo stepping through every screen by itself"}, Switch<&O::tour>},
+    {{"record", 0, "FILE", "write every byte both ways, the ticks and the keys, timed, to FILE"},
+     Text<&O::record>},
+    {{"replay", 0, "FILE", "play a recording through the screens, with no device or window",
+      kCommandLine},
+     Text<&O::replay>},
+    {{"shots", 0, "DIR", "save the display to DIR at each change of mode or message line"},
+     Text<&O::shots>},
+    {{"monitor", 0, nullptr, "the link's state and counters below the panel (F12, F11: pages)"},
+     Switch<&O::monitor>},
     {{"mqtt", 0, "URL", "publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, Fleet<&F::mqtt>},
     {{"mqtt-user", 0, "NAME", "user name at the broker"}, Fleet<&F::mqtt_user>},
     {{"mqtt-password-file", 0, "FILE", "the password, read from FILE"},
@@ -180,6 +189,10 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
   if (!ok) return CliResult::BadConfig;
   o->level = kCommandLineLevel;
   if (!ApplyArgs(args, CliTable(), *o, error)) return CliResult::BadOption;
+  if (!o->replay.empty() && (!o->record.empty() || o->demo || o->tour)) {
+    *error = "--replay plays a recording alone: no --record, --demo or --tour";
+    return CliResult::BadOption;
+  }
 
   // The original rule: exactly one argument is read with "%d" and must be 1
   // or 2; none, or more than one, leaves the port alone. The demo has no

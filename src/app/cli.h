@@ -23,6 +23,10 @@ struct CliOptions {
   std::string workdir;                 // --workdir DIR, --state; empty: the current folder
   std::string config;                  // --config FILE, read instead of the usual files
   bool list_ports = false;             // --list-ports
+  std::string record;                  // --record FILE: every byte and key, with times
+  std::string replay;                  // --replay FILE: render a recording, no device
+  std::string shots;                   // --shots DIR: the display at each mode/message change
+  bool monitor = false;                // --monitor: the link monitor below the panel
   bool help = false;                   // --help
   bool version = false;                // --version
   FleetOptions fleet;                  // --mqtt*, --http*: network publishing (fleet/options.h)

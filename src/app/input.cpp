@@ -1,7 +1,11 @@
 #include "app/input.h"
 
+#include <cstddef>
+#include <cstdio>
+
 #include "app/demo_controller.h"
 #include "app/keys.h"
+#include "app/monitor.h"
 #include "link/com.h"
 #include "link/panel_state.h"
 
@@ -180,7 +184,10 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
         LetGoAllPointers();
         ReleaseHeldKeys();
         break;
-      case InputKind::KeyDown: KeyPressed(e.key, ModsOf(e.mods)); break;
+      case InputKind::KeyDown:
+        if (!e.repeat) MonitorKey(e.key);
+        KeyPressed(e.key, ModsOf(e.mods));
+        break;
       case InputKind::KeyUp: KeyReleased(e.key); break;
       case InputKind::Text:
         // With Ctrl or Alt held the PC keyboard gives a control code or an
@@ -190,9 +197,13 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
         // that picks a layout's third characters still types them.
         if (!(e.mods & (kInputCtrl | kInputAlt))) CharTyped(e.ch);
         break;
-      case InputKind::Wheel: Wheel(e); break;
+      // A page of the monitor hides the panel: nothing on it is pressed
+      // or turned unseen.
+      case InputKind::Wheel:
+        if (MonitorShown() == MonitorPage::None) Wheel(e);
+        break;
       case InputKind::PointerDown:
-        if (ValidSource(e)) PointerDown(e);
+        if (ValidSource(e) && MonitorShown() == MonitorPage::None) PointerDown(e);
         break;
       case InputKind::PointerMove:
         if (ValidSource(e)) PointerMove(e);
@@ -208,4 +219,35 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed) {
 
 void ResetPointers() {
   for (Pointer& p : pointers) p = {};
+}
+
+std::string InputText(const InputEvent& e) {
+  static const char* const kNames[] = {
+      "F1",     "F2",     "F3",     "F4",     "F5",    "F6",    "F7",     "F8",   "F9",
+      "F10",    "F11",    "F12",    "Left",   "Right", "Up",    "Down",   "Home", "End",
+      "PageUp", "PageDn", "Insert", "Delete", "Esc",   "Enter", "Backsp", "Tab",  "other"};
+  static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(Key::Other) + 1);
+  const char* key = kNames[static_cast<size_t>(e.key) <= static_cast<size_t>(Key::Other)
+                               ? static_cast<size_t>(e.key)
+                               : static_cast<size_t>(Key::Other)];
+  char buf[32];
+  switch (e.kind) {
+    case InputKind::KeyDown: return std::string(e.repeat ? "repeat " : "down ") + key;
+    case InputKind::KeyUp: return std::string("up ") + key;
+    case InputKind::Text: std::snprintf(buf, sizeof buf, "char %02X", e.ch); return buf;
+    case InputKind::FocusLost: return "focus-lost";
+    case InputKind::Quit: return "close";
+    case InputKind::Wheel: std::snprintf(buf, sizeof buf, "wheel %+d", e.detents); return buf;
+    case InputKind::PointerDown:
+    case InputKind::PointerMove:
+    case InputKind::PointerUp: {
+      const char* what = e.kind == InputKind::PointerDown   ? "press"
+                         : e.kind == InputKind::PointerMove ? "move"
+                                                            : "lift";
+      std::snprintf(buf, sizeof buf, "%s %u %d,%d", what, e.source, e.x, e.y);
+      return buf;
+    }
+    case InputKind::PointerCancel: return "pointers-cancelled";
+  }
+  return "?";
 }

@@ -18,6 +18,7 @@
 // do, one position a pass. Focus lost, the window closed, and a picture that
 // moved under the pointers (PointerCancel) let go of what they held.
 #pragma once
+#include <string>
 
 #include "platform/display.h"
 
@@ -28,3 +29,9 @@ int ApplyInput(const InputEvent* ev, int n, bool* closed);
 
 // Every pointer lifted, holding nothing (start-up, tests).
 void ResetPointers();
+
+// One event in words, for a recording: "down F1", "repeat Right", "up F1",
+// "char 4D", "focus-lost", "close", "wheel +1", "press 0 350,150" (the
+// pointer's source and screen pixel), "move ...", "lift ...",
+// "pointers-cancelled".
+std::string InputText(const InputEvent& e);

@@ -14,15 +14,22 @@
 #include "app/capture.h"
 #include "app/cli.h"
 #include "app/demo_controller.h"
+#include "app/diag.h"
 #include "app/input.h"
+#include "app/journal.h"
 #include "app/keys.h"
+#include "app/monitor.h"
+#include "app/record.h"
+#include "app/replay.h"
 #include "app/settings.h"
+#include "app/shots.h"
 #include "fleet/fleet.h"
 #include "graphics/panel.h"
 #include "graphics/screen_out.h"
 #include "link/com.h"
 #include "link/panel_state.h"
 #include "link/records.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/link_thread.h"
@@ -63,6 +70,10 @@ bool TakeWindowInput() {
   count += DisplayTakeInput(waiting + count, 64 - count);
   bool closed = false;
   const int used = ApplyInput(waiting, count, &closed);
+  if (RecordingOn() && used > 0) {
+    const int64_t now = MonotonicUs();
+    for (int i = 0; i < used; ++i) RecordInput(InputText(waiting[i]), now);
+  }
   std::copy(waiting + used, waiting + count, waiting);
   count -= used;
   return !closed;
@@ -88,9 +99,39 @@ void EndWithoutDisplay() {
   SendReleases();
   CloseKbd();
   CloseCOM();
+  RecordStop();
+  JournalStop();
   DemoStop();
   SaveCfg();
   FleetStop();
+}
+
+// The screen drawn on a link state that held still while it was drawn: the
+// link thread may clear the link-lost flag or turn the blink phase in the
+// middle of a frame, and such a frame is drawn again, so that the pass the
+// recording names is the picture that was shown. What it drew with.
+PassPoint DrawPass() {
+  PassPoint p;
+  p.frames = LastIntake.frames;
+  p.ticks = LastIntake.ticks;
+  p.prep = Prep;
+  p.keys = static_cast<uint8_t>((Fn1 ? 1 : 0) | (Fn2 ? 2 : 0) | (Fn3 ? 4 : 0) | (Fn4 ? 8 : 0));
+  p.lcd = LCDOn ? 1 : 0;
+  for (int tries = 0;; ++tries) {
+    const uint8_t lost = ComErr.load(), blink = bflag.load();
+    Screen();
+    p.lost = lost ? 1 : 0;
+    p.blink = blink ? 1 : 0;
+    if ((ComErr.load() == lost && bflag.load() == blink) || tries == 3) return p;
+  }
+}
+
+// What follows the drawing of each pass.
+void AfterPass(const PassPoint& p, int64_t now_us) {
+  RecordPass(p, now_us);
+  const int64_t t = SessionTime(now_us);
+  ShotsAfterPass(t);
+  JournalAfterPass(t);
 }
 
 //-----------------------------------------------------------------------------
@@ -169,6 +210,7 @@ int RunTerminal(int argc, char** argv) {
       return 0;
     case CliResult::Run: break;
   }
+  if (!opt.replay.empty()) return RunReplay(opt.replay, opt.shots);
   std::string folder, why;
   if (!UseFolder(opt.workdir, &folder, &why)) {
     std::fprintf(stderr, "r94panel: cannot keep files in %s: %s\n", opt.workdir.c_str(),
@@ -203,7 +245,8 @@ int RunTerminal(int argc, char** argv) {
   DisplayConfigurePresent(opt.renderer, true);
   DisplayConfigureFit(opt.fit);
   DisplayOnLost(EndWithoutDisplay);
-  ScreenOut = {DisplayOpen, DisplayClose, DisplayError, DisplayPresent};
+  MonitorConfigure(opt.monitor, opt.record);
+  ScreenOut = {DisplayOpen, DisplayClose, DisplayError, MonitorPresent};
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);
@@ -214,10 +257,26 @@ int RunTerminal(int argc, char** argv) {
     CloseGraph();
     return 1;
   }
+  SetSessionStart(MonotonicUs());
+  if (!opt.record.empty()) {
+    if (!RecordStart(opt.record, device, &error)) {
+      std::fprintf(stderr, "r94panel: cannot record to %s: %s\n", opt.record.c_str(),
+                   error.c_str());
+      DemoStop();
+      CloseGraph();
+      return 1;
+    }
+    SetLinkTap({RecordOpened, RecordLost, RecordReceived, RecordTicks, RecordSent});
+  }
+  ShotsStart(opt.shots);
+  JournalStart(InWorkFolder(kJournalFile), "");
   // Before the link thread exists: it wakes the loop from its first tick.
   if (DisplayHasWindow()) SetMainLoopWaiter(&kWindowWaiter);
+  DiagStart(device);
   if (InitCOM(device.c_str()) != 0) {
     SetMainLoopWaiter(nullptr);
+    RecordStop();
+    JournalStop();
     DemoStop();
     CloseGraph();
     return 1;
@@ -233,7 +292,10 @@ int RunTerminal(int argc, char** argv) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
     RecvSts(LEN);
-    Screen();
+    const int64_t now = MonotonicUs();
+    DiagPass(now);
+    if (TakeSummaryRequest()) DiagPrintSummary();
+    AfterPass(DrawPass(), now);
     FleetPass(Fn1, Fn2, Fn3, Fn4, Prep);
     // The window's close button and the quit signals end the program
     // exactly as Esc does; so does a window destroyed under it, with
@@ -248,6 +310,8 @@ int RunTerminal(int argc, char** argv) {
   SendReleases();
   CloseKbd();
   CloseCOM();
+  RecordStop();
+  JournalStop();
   SetMainLoopWaiter(nullptr);
   DemoStop();
   CloseGraph();

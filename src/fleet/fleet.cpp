@@ -25,7 +25,7 @@ struct Handed {
   bool view_waiting = false;
   Picture picture{}, scratch{};
   bool picture_waiting = false;
-  LineState line;
+  MsgLine line;
   LineEvent waiting[kEventRing];
   size_t waiting_count = 0;
 };
@@ -72,7 +72,7 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
   }
   // Until the first frame the line shows the link lost (the watchdog starts
   // run out); that is the state "waiting", not an event.
-  const LineState line = LineOf(v);
+  const MsgLine line = LineOf(v);
   if (v.frames && !(line == h.line)) {
     // A full list keeps the newest: the oldest change is the one dropped.
     if (h.waiting_count == kEventRing) {

@@ -25,13 +25,13 @@ std::string CodeText(uint8_t code) {
   return "ERROR " + std::to_string(code);
 }
 
-const char* KindName(LineKind k) {
+const char* KindName(MsgLineKind k) {
   switch (k) {
-    case LineKind::None: return "none";
-    case LineKind::Warning: return "warning";
-    case LineKind::Error: return "error";
-    case LineKind::Attention: return "attention";
-    case LineKind::LinkLost: return "link";
+    case MsgLineKind::None: return "none";
+    case MsgLineKind::Warning: return "warning";
+    case MsgLineKind::Error: return "error";
+    case MsgLineKind::Attention: return "attention";
+    case MsgLineKind::LinkLost: return "link";
   }
   return "none";
 }
@@ -54,26 +54,26 @@ std::string IsoTime(int64_t unix_ms) {
   return buf;
 }
 
-json LineJson(LineState line) {
+json LineJson(MsgLine line) {
   json j = {{"kind", KindName(line.kind)}};
   switch (line.kind) {
-    case LineKind::None: break;
-    case LineKind::Warning:
-    case LineKind::Error:
+    case MsgLineKind::None: break;
+    case MsgLineKind::Warning:
+    case MsgLineKind::Error:
       j["code"] = line.code;
       j["text"] = CodeText(line.code);
       break;
-    case LineKind::Attention: j["text"] = MessageLine(ErrMsg[0]); break;
-    case LineKind::LinkLost: j["text"] = MessageLine(ComErrMsg); break;
+    case MsgLineKind::Attention: j["text"] = MessageLine(ErrMsg[0]); break;
+    case MsgLineKind::LinkLost: j["text"] = MessageLine(ComErrMsg); break;
   }
   return j;
 }
 
 json EventJson(const LineEvent& e) {
-  const char* what = e.now.kind == LineKind::LinkLost   ? "link lost"
-                     : e.was.kind == LineKind::LinkLost ? "link back"
-                     : e.now.kind == LineKind::None     ? "cleared"
-                                                        : "raised";
+  const char* what = e.now.kind == MsgLineKind::LinkLost   ? "link lost"
+                     : e.was.kind == MsgLineKind::LinkLost ? "link back"
+                     : e.now.kind == MsgLineKind::None     ? "cleared"
+                                                           : "raised";
   return {{"time", IsoTime(e.unix_ms)},
           {"event", what},
           {"mode", e.mode},

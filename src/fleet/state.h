@@ -13,8 +13,8 @@
 // One change of the message line, stamped on the main loop when the pass
 // saw it.
 struct LineEvent {
-  LineState now;
-  LineState was;
+  MsgLine now;
+  MsgLine was;
   uint8_t mode = 0;     // DATA3.REZIM at the change
   int64_t unix_ms = 0;  // wall-clock time, milliseconds since 1970 UTC
 };
@@ -24,7 +24,7 @@ std::string IsoTime(int64_t unix_ms);
 
 // {"kind": "error", "code": 50, "text": "..."}: kind none, warning, error,
 // attention or link; code only for an error or a warning.
-nlohmann::json LineJson(LineState line);
+nlohmann::json LineJson(MsgLine line);
 
 // The event: its time, what happened ("raised", "cleared", "link lost",
 // "link back"), the mode, the line now and the line before.

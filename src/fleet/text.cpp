@@ -17,42 +17,19 @@ void PutUtf8(std::string* out, char32_t cp) {
   }
 }
 
-// The fonts' letters by code, the reverse of the compile-time table.
-struct Upper {
-  char16_t cp[128] = {};
-  constexpr Upper() {
-    for (const kam::Letter& l : kam::kLetters) cp[l.code - 0x80] = l.letter;
-  }
-};
-constexpr Upper kUpper;
-
 void TrimRight(std::string* s) {
   while (!s->empty() && s->back() == ' ') s->pop_back();
 }
 
 }  // namespace
 
-std::string KamenickyToUtf8(std::string_view bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x80) {
-      const char16_t cp = kUpper.cp[b - 0x80];
-      PutUtf8(&out, cp ? cp : U'\uFFFD');
-    } else if (b >= 0x20 || b == '\r') {
-      out += static_cast<char>(b);
-    }
-  }
-  return out;
-}
-
 std::string MessageLine(const char* text) {
   const std::string_view all(text ? text : "");
   const size_t cr = all.find('\r');
-  std::string first = KamenickyToUtf8(all.substr(0, cr));
+  std::string first = kam::ToUtf8(all.substr(0, cr));
   TrimRight(&first);
   if (cr == std::string_view::npos) return first;
-  std::string second = KamenickyToUtf8(all.substr(cr + 1));
+  std::string second = kam::ToUtf8(all.substr(cr + 1));
   // The second line may hold a further break: it shows as a blank too.
   for (char& c : second)
     if (c == '\r') c = ' ';

@@ -5,10 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Kamenický to UTF-8: ASCII as it is, the Czech and German letters of the
-// fonts as their characters, any other byte of the upper half as U+FFFD.
-// Control bytes other than the line break are dropped.
-std::string KamenickyToUtf8(std::string_view bytes);
+// Message texts go through kam::ToUtf8 (messages/kamenicky.h).
 
 // A message or help text as one line: the text after the carriage return is
 // joined to the first line with one blank, the blanks around the break

@@ -2,13 +2,8 @@
 
 #include <array>
 
-LineState LineOf(const MachineView& v) {
-  if (v.com_err) return {LineKind::LinkLost, 0};
-  if (v.status.BITY & 0x01) return {LineKind::Attention, 0};
-  const uint8_t e = v.status.ERROD;
-  if (e >= 1 && e < 100) return {LineKind::Error, e};
-  if (e >= 100) return {LineKind::Warning, e};
-  return {};
+MsgLine LineOf(const MachineView& v) {
+  return MsgLineOf(v.com_err != 0, v.status.BITY, v.status.ERROD);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "link/records.h"
+#include "messages/msg.h"
 
 struct MachineView {
   data3 status{};        // DATA3 as the pass drew it
@@ -19,17 +20,8 @@ struct MachineView {
 static_assert(std::has_unique_object_representations_v<MachineView>,
               "compared with memcmp: no padding");
 
-// The message line in its order of urgency (the line shows the first that
-// holds): link lost, the attention flag, an error, a warning, nothing.
-enum class LineKind : uint8_t { None, Warning, Error, Attention, LinkLost };
-
-struct LineState {
-  LineKind kind = LineKind::None;
-  uint8_t code = 0;  // ERROD for an error or a warning, else 0
-  bool operator==(const LineState&) const = default;
-};
-
-LineState LineOf(const MachineView& v);
+// The message line of the snapshot, by the line's own rule (messages/msg.h).
+MsgLine LineOf(const MachineView& v);
 
 // The screen a mode code selects, by the dispatcher's name, and what it shows.
 struct ScreenInfo {

@@ -90,3 +90,23 @@ uint8_t GetCharWidth(char c, char font) {
 uint8_t GetCharHeight(char c, char font) {
   return static_cast<uint8_t>(GlyphOf(FontAddr(font), c).height);
 }
+
+int CanvasText(const Canvas& c, int x, int y, const char* str, char font, uint8_t color) {
+  const uint8_t* f = FontAddr(font);
+  for (int i = 0; i < kMaxChars && str[i]; ++i) {
+    const Glyph g = GlyphOf(f, str[i]);
+    for (unsigned r = 0; r < g.height; ++r) {
+      const int py = y + static_cast<int>(r);
+      if (py < 0 || py >= c.h) continue;
+      const unsigned word = g.rows[2 * r] | g.rows[2 * r + 1] << 8;
+      for (unsigned k = 0; k < g.width; ++k) {
+        const int px = x + static_cast<int>(k);
+        if ((word & (0x8000u >> k)) && px >= 0 && px < c.w)
+          c.px[static_cast<size_t>(py) * static_cast<size_t>(c.w) + static_cast<size_t>(px)] =
+              static_cast<uint8_t>(color & 0x0F);
+      }
+    }
+    x += static_cast<int>(g.width);
+  }
+  return x;
+}

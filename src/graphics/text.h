@@ -20,5 +20,15 @@ unsigned GetTextHeight(const char* str, char font);
 uint8_t GetCharWidth(char c, char font);
 uint8_t GetCharHeight(char c, char font);
 
+// The same glyphs into a picture of one colour index a pixel outside video
+// memory (the window's bands and pages beside the display), clipped at the
+// picture's edges, transparent, at most 256 characters. Returns the x after
+// the text.
+struct Canvas {
+  uint8_t* px = nullptr;
+  int w = 0, h = 0;  // the row length is w
+};
+int CanvasText(const Canvas& c, int x, int y, const char* str, char font, uint8_t color);
+
 // Back end: glyph with an optional background (negative = transparent).
 unsigned Char_(unsigned x, uint8_t y, char c, const uint8_t* font, char color, int background);

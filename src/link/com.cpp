@@ -22,6 +22,8 @@ uint8_t btmr;
 std::atomic<uint8_t> bflag;
 std::atomic<uint8_t> ComErr;
 std::atomic<uint32_t> FramesAccepted;
+uint8_t LastTaken[kFrameTypes][258];
+IntakePoint LastIntake;
 
 ComSendFn ComSend;
 
@@ -33,6 +35,9 @@ constexpr int16_t kFullStateTicks = 55;
 constexpr uint8_t kFrameTimeoutTicks = 2;
 constexpr uint8_t kBlinkTicks = 9;
 
+// False from the moment a frame is accepted until RecvSts took it.
+bool dbuf2Taken = true;
+
 // What the controller was last told; -1 / 0xFF so everything goes out once.
 uint8_t sentPrep = 0xFF;
 int16_t sentFn[4] = {-1, -1, -1, -1};
@@ -42,15 +47,18 @@ void Send2(uint8_t a, uint8_t b) {
   if (ComSend) ComSend(m, 2);
 }
 
-}  // namespace
-
-void Com(uint8_t byte) {
+// The receiver; with kCount its counters follow every decision (Com), without
+// it it is the bare state machine (ComUncounted, to measure what they cost).
+template <bool kCount>
+inline void Receive(uint8_t byte) {
   comtmr = kFrameTimeoutTicks;
   switch (comsts) {
     case 0:
       if (byte == kStart) {
         comsts = 1;
         chksum = kStart;
+      } else if (kCount) {
+        Bump(LinkCount.stray);
       }
       break;
     case 1:
@@ -60,6 +68,8 @@ void Com(uint8_t byte) {
         comsts = 2;
       } else {
         comsts = 0;  // dropped, not taken as a new start byte
+        if (kCount)
+          Bump(LinkCount.rejected[static_cast<int>(byte == kStart ? Reject::Start : Reject::Type)]);
       }
       break;
     case 2:
@@ -81,14 +91,32 @@ void Com(uint8_t byte) {
         dbuf2[1] = len;
         std::memcpy(dbuf2 + 2, dbuf1, sizeof dbuf1);
         ComErr = 0;
+        if (kCount) {
+          Bump(LinkCount.accepted[msg - 0x55]);
+          if (!dbuf2Taken) Bump(LinkCount.replaced);
+          dbuf2Taken = false;
+        }
         FramesAccepted.fetch_add(1, std::memory_order_release);
+      } else if (kCount) {
+        Bump(LinkCount.rejected[static_cast<int>(Reject::Checksum)]);
       }
       comsts = 0;
       break;
   }
 }
 
+}  // namespace
+
+void Com(uint8_t byte) { Receive<true>(byte); }
+void ComUncounted(uint8_t byte) { Receive<false>(byte); }
+
+void ComBytes(const uint8_t* bytes, size_t n) {
+  Bump(LinkCount.bytes_in, n);
+  for (size_t i = 0; i < n; ++i) Receive<true>(bytes[i]);
+}
+
 void Timer() {
+  Bump(LinkCount.ticks);
   if (tmr != 0) --tmr;
   if (btmr != 0) {
     --btmr;
@@ -100,6 +128,7 @@ void Timer() {
   if (comtmr != 0) {
     --comtmr;
   } else {
+    if (comsts != 0) Bump(LinkCount.rejected[static_cast<int>(Reject::Timeout)]);
     comsts = 0;
     comtmr = kFrameTimeoutTicks;
   }
@@ -123,7 +152,15 @@ void RecvSts(const uint8_t* L) {
     case 'Y': std::memcpy(&DATA6, data, L[5]); break;
     default: break;
   }
+  if (!dbuf2Taken) {
+    dbuf2Taken = true;
+    const int type = dbuf2[0] - 0x55;
+    if (type >= 0 && type < kFrameTypes) std::memcpy(LastTaken[type], dbuf2, sizeof dbuf2);
+  }
   if (wdog == 0) ComErr = 1;
+  LastIntake.frames = 0;
+  for (const auto& a : LinkCount.accepted) LastIntake.frames += a.load(std::memory_order_relaxed);
+  LastIntake.ticks = LinkCount.ticks.load(std::memory_order_relaxed);
 }
 
 void SendSts() {
@@ -184,6 +221,10 @@ void ComInitState() {
   btmr = 0;
   bflag = 0;
   ComErr = 0;
+  dbuf2Taken = true;
+  std::memset(LastTaken, 0, sizeof LastTaken);
+  LastIntake = {};
+  ClearLinkStats();
   sentPrep = 0xFF;
   for (auto& f : sentFn) f = -1;
 }

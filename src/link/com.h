@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "link/link_stats.h"
+
 extern std::mutex LinkLock;
 
 // Receiver state (guarded by LinkLock).
@@ -38,8 +40,24 @@ extern std::atomic<uint32_t> FramesAccepted;
 using ComSendFn = void (*)(const uint8_t* bytes, size_t n);
 extern ComSendFn ComSend;
 
+// The last frame of each type 'U'..'Z' that RecvSts took, as dbuf2 held it
+// (all zero before the first). Main thread.
+extern uint8_t LastTaken[kFrameTypes][258];
+
+// The link's state the last RecvSts took, by counts since ComInitState: the
+// frames accepted and the ticks run by then. Main thread.
+struct IntakePoint {
+  uint64_t frames = 0;
+  uint64_t ticks = 0;
+};
+extern IntakePoint LastIntake;
+
 void Com(uint8_t byte);  // caller holds LinkLock
-void Timer();            // caller holds LinkLock
+// Bytes as they came from the device: counted, then Com for each.
+void ComBytes(const uint8_t* bytes, size_t n);  // caller holds LinkLock
+// Com without its counters, only to measure what they cost.
+void ComUncounted(uint8_t byte);  // caller holds LinkLock
+void Timer();                     // caller holds LinkLock
 void RecvSts(const uint8_t* len);
 void SendSts();
 // True while SendSts still has a message to send for the current Prep and

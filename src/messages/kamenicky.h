@@ -3,9 +3,12 @@
 // readable in the source. KAM("...") yields a NUL-terminated const char* to
 // a constexpr byte array in static storage. ASCII passes unchanged; a letter
 // the fonts do not carry, or malformed UTF-8, stops the compilation.
+// kam::ToUtf8 turns such bytes back into UTF-8 at run time.
 #pragma once
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace kam {
 
@@ -91,6 +94,32 @@ consteval auto Convert() {
 
 template <Utf8 U>
 inline constexpr auto kBytes = Convert<U>();
+
+// The other way, at run time, for what leaves the display (a log, a file):
+// ASCII as it is, the fonts' letters as their characters in UTF-8, any other
+// byte of the upper half as U+FFFD, other control bytes than the line break
+// (0x0D) dropped.
+inline std::string ToUtf8(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      if (b >= 0x20 || b == 0x0D) out.push_back(ch);
+      continue;
+    }
+    unsigned cp = 0xFFFD;
+    for (const Letter& l : kLetters)
+      if (l.code == b) cp = l.letter;
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | cp >> 6));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | cp >> 12));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out;
+}
 
 }  // namespace kam
 

@@ -103,3 +103,40 @@ void Msg(uint8_t mode, uint8_t msg) {
       return;
     }
 }
+
+MsgLine MsgLineOf(bool link_lost, uint8_t bity, uint8_t errod) {
+  if (link_lost) return {MsgLineKind::LinkLost, 0};
+  if (bity & kBityAttention) return {MsgLineKind::Attention, 0};
+  if (errod >= 1 && errod < kWarnFirst) return {MsgLineKind::Error, errod};
+  if (errod >= kWarnFirst) return {MsgLineKind::Warning, errod};
+  return {};
+}
+
+MsgLine CurrentMsgLine() { return MsgLineOf(ComErr.load() != 0, DATA3.BITY, DATA3.ERROD); }
+
+const char* MsgLineKindName(MsgLineKind k) {
+  switch (k) {
+    case MsgLineKind::None: return "none";
+    case MsgLineKind::Warning: return "warning";
+    case MsgLineKind::Error: return "error";
+    case MsgLineKind::Attention: return "attention";
+    case MsgLineKind::LinkLost: return "link lost";
+  }
+  return "?";
+}
+
+std::string MsgLineText(MsgLine line) {
+  const auto coded = [&](const char* const* table, int count, int index, const char* word) {
+    if (index >= 0 && index < count && table[index]) return std::string(table[index]);
+    return word + std::to_string(line.code);
+  };
+  switch (line.kind) {
+    case MsgLineKind::None: return "";
+    case MsgLineKind::LinkLost: return ComErrMsg;
+    case MsgLineKind::Attention: return ErrMsg[0];
+    case MsgLineKind::Error: return coded(ErrMsg, kErrMsgCount, line.code, "ERROR ");
+    case MsgLineKind::Warning:
+      return coded(WarnMsg, kWarnMsgCount, line.code - kWarnFirst, "WARNING ");
+  }
+  return "";
+}

@@ -8,6 +8,7 @@
 // table shows the frame alone. Uses the scratch buffers s and t.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Help modes: msg is the selected row of the screen's table.
 //   15 HelpKK  16 HelpB1  17 HelpB2  21 HelpB6  22 HelpB7  25 HelpB10
@@ -20,3 +21,22 @@ void Msg(uint8_t mode, uint8_t msg);
 void PrintMsg(const char* msg, uint8_t color);
 // The help symbol, then the text left-aligned at x 43, y 205 (and 215).
 void PrintHelp(const char* help);
+
+// What the line shows from the link and the controller, whatever the screen:
+// the part of Msg's order that comes before the screen's own help. Read by
+// the alarm journal, the captures of a replay and anyone who reports it.
+enum class MsgLineKind : uint8_t { None, Warning, Error, Attention, LinkLost };
+struct MsgLine {
+  MsgLineKind kind = MsgLineKind::None;
+  uint8_t code = 0;  // DATA3.ERROD for an error or a warning, else 0
+  bool operator==(const MsgLine&) const = default;
+};
+// From the link-lost flag, BITY and ERROD, in Msg's order; CurrentMsgLine
+// reads them from ComErr and DATA3.
+MsgLine MsgLineOf(bool link_lost, uint8_t bity, uint8_t errod);
+MsgLine CurrentMsgLine();
+// "none", "warning", "error", "attention", "link lost".
+const char* MsgLineKindName(MsgLineKind k);
+// The text the line shows for it, Kamenický bytes with a carriage return
+// between two lines ("ERROR 57" for a code without a text); "" for None.
+std::string MsgLineText(MsgLine line);

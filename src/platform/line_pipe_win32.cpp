@@ -96,10 +96,12 @@ bool LinePipeRead(LinePipeEnd* end, uint8_t* buf, size_t cap, size_t* n) {
   return *n > 0 || !in.writerClosed;
 }
 
-void LinePipeWrite(LinePipeEnd* end, const uint8_t* data, size_t n) {
+size_t LinePipeWrite(LinePipeEnd* end, const uint8_t* data, size_t n) {
   std::lock_guard<std::mutex> hold(end->pipe->lock);
   Direction& out = end->Out();
   const size_t room = kDirectionBytes - std::min(kDirectionBytes, out.bytes.size());
-  out.bytes.insert(out.bytes.end(), data, data + std::min(n, room));
+  const size_t taken = std::min(n, room);
+  out.bytes.insert(out.bytes.end(), data, data + taken);
   if (!out.bytes.empty()) SetEvent(out.ready);
+  return taken;
 }

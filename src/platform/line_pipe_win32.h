@@ -26,5 +26,5 @@ void LinePipeClose(LinePipeEnd* end);
 HANDLE LinePipeEvent(LinePipeEnd* end);
 // Takes what is waiting (perhaps nothing). False once the other end closed.
 bool LinePipeRead(LinePipeEnd* end, uint8_t* buf, size_t cap, size_t* n);
-// Any thread; never waits.
-void LinePipeWrite(LinePipeEnd* end, const uint8_t* data, size_t n);
+// Any thread; never waits. Returns how many bytes the pipe took.
+size_t LinePipeWrite(LinePipeEnd* end, const uint8_t* data, size_t n);

@@ -6,9 +6,26 @@
 // device. CloseCOM stops all of it and closes the device.
 // Plain header: no system types.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 // Main thread, once, after BlockQuitSignals. 0 when the link thread runs
 // (whether or not the device could be opened yet: it keeps trying), 1 when
 // the thread's own resources could not be made (reason on stderr).
 int InitCOM(const char* device_path);
 void CloseCOM();
+
+// Everything the link thread and the sending hook see, handed on as it
+// happens (a recording listens here). Each call comes from the thread that
+// saw it, outside LinkLock, with the monotonic time in microseconds; the
+// thread's events (opened, lost, received, ticked) come in the order the
+// receiver saw them. Calls must be quick and never block.
+struct LinkTap {
+  void (*opened)(int64_t t_us) = nullptr;                                    // after ComConnected
+  void (*lost)(const char* why, int64_t t_us) = nullptr;                     // the device went away
+  void (*received)(const uint8_t* bytes, size_t n, int64_t t_us) = nullptr;  // after ComBytes
+  void (*ticked)(uint64_t n, int64_t t_us) = nullptr;                        // after n Timer steps
+  void (*sent)(const uint8_t* bytes, size_t n, int64_t t_us) = nullptr;      // main thread
+};
+// Before InitCOM; an empty tap hears nothing.
+void SetLinkTap(const LinkTap& tap);

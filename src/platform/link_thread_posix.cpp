@@ -14,7 +14,10 @@
 #include <thread>
 
 #include "link/com.h"
+#include "link/link_stats.h"
+#include "platform/clock.h"
 #include "platform/link_thread.h"
+#include "platform/log.h"
 #include "platform/quit.h"
 #include "platform/quit_posix.h"
 #include "platform/serial_posix.h"
@@ -47,6 +50,10 @@ uint64_t ticksSinceTry = 0;
 
 void LinkMain();
 
+// Who else hears of the link's bytes and events (a recording); set before
+// the thread starts, called on the thread that saw them, outside LinkLock.
+LinkTap tap;
+
 // The thread, stopped and joined by CloseCOM. Should the process end
 // another way while it runs (exit() from a library), it is stopped here:
 // a thread object still joinable when it is destroyed aborts the process.
@@ -74,7 +81,7 @@ LinkThread linkThread;
 void Report(const std::string& what) {
   if (what == lastReport) return;
   lastReport = what;
-  std::fprintf(stderr, "r94panel: %s: %s\n", devicePath.c_str(), what.c_str());
+  LogLine(devicePath + ": " + what);
 }
 
 void TryOpen() {
@@ -88,13 +95,16 @@ void TryOpen() {
     std::lock_guard<std::mutex> hold(fdLock);
     devFd = fd;
   }
+  Bump(LinkCount.opens);
+  LinkCount.opened_us.store(MonotonicUs(), std::memory_order_relaxed);
   {
     // Only after the descriptor is in place, so the full state that the next
     // pass sends cannot go nowhere.
     std::lock_guard<std::mutex> hold(LinkLock);
     ComConnected();
   }
-  if (!lastReport.empty()) std::fprintf(stderr, "r94panel: %s: link up\n", devicePath.c_str());
+  if (tap.opened) tap.opened(MonotonicUs());
+  // The opening and the first frame are said by the diagnosis (app/diag.h).
   lastReport.clear();
   WakeMainLoop();
 }
@@ -109,6 +119,9 @@ void DeviceGone(const std::string& why) {
     devFd = -1;
   }
   SerialClose(fd, false);
+  Bump(LinkCount.losses);
+  LinkCount.opened_us.store(-1, std::memory_order_relaxed);
+  if (tap.lost) tap.lost(why.c_str(), MonotonicUs());
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
 }
@@ -118,12 +131,18 @@ void ReadDevice(short revents) {
     uint8_t buf[4096];
     const ssize_t n = ::read(devFd, buf, sizeof buf);
     if (n > 0) {
+      const int64_t now = MonotonicUs();
       const uint32_t before = FramesAccepted.load(std::memory_order_acquire);
       {
         std::lock_guard<std::mutex> hold(LinkLock);
-        for (ssize_t i = 0; i < n; ++i) Com(buf[i]);
+        ComBytes(buf, static_cast<size_t>(n));
       }
-      if (FramesAccepted.load(std::memory_order_acquire) != before) WakeMainLoop();
+      LinkCount.last_byte_us.store(now, std::memory_order_relaxed);
+      if (tap.received) tap.received(buf, static_cast<size_t>(n), now);
+      if (FramesAccepted.load(std::memory_order_acquire) != before) {
+        LinkCount.last_frame_us.store(now, std::memory_order_relaxed);
+        WakeMainLoop();
+      }
       return;
     }
     if (n == 0) return DeviceGone("the device hung up");
@@ -142,6 +161,7 @@ void Tick() {
     std::lock_guard<std::mutex> hold(LinkLock);
     for (uint64_t i = 0; i < expirations; ++i) Timer();
   }
+  if (tap.ticked) tap.ticked(expirations, MonotonicUs());
   WakeMainLoop();
   if (devFd < 0) {
     ticksSinceTry += expirations;
@@ -184,9 +204,8 @@ long NsBetween(const timespec& a, const timespec& b) {
 // The transmitter's hook (main thread). A device that cannot take the
 // message within kSendWaitNs drops it: the screen must never freeze, and the
 // full state that goes out every 55 ticks puts the controller right again.
-void DeviceSend(const uint8_t* bytes, size_t n) {
-  std::lock_guard<std::mutex> hold(fdLock);
-  if (devFd < 0) return;
+// Returns how many bytes went out.
+size_t WriteOrDrop(const uint8_t* bytes, size_t n) {
   const timespec start = Now();
   size_t done = 0;
   while (done < n) {
@@ -196,13 +215,23 @@ void DeviceSend(const uint8_t* bytes, size_t n) {
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN) return;  // the link thread sees the device go
+    if (w < 0 && errno != EAGAIN) break;  // the link thread sees the device go
     const long left = kSendWaitNs - NsBetween(start, Now());
-    if (left <= 0) return;
+    if (left <= 0) break;
     const timespec wait{0, left};
     pollfd p{devFd, POLLOUT, 0};
-    if (::ppoll(&p, 1, &wait, nullptr) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    if (::ppoll(&p, 1, &wait, nullptr) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
   }
+  return done;
+}
+
+void DeviceSend(const uint8_t* bytes, size_t n) {
+  std::lock_guard<std::mutex> hold(fdLock);
+  if (devFd < 0) return;
+  const size_t done = WriteOrDrop(bytes, n);
+  Bump(LinkCount.bytes_out, done);
+  if (done < n) Bump(LinkCount.sends_dropped);
+  if (tap.sent && done > 0) tap.sent(bytes, done, MonotonicUs());
 }
 
 void CloseFd(int* fd) {
@@ -211,6 +240,8 @@ void CloseFd(int* fd) {
 }
 
 }  // namespace
+
+void SetLinkTap(const LinkTap& t) { tap = t; }
 
 int InitCOM(const char* device_path) {
   ComInitState();

@@ -13,8 +13,11 @@
 #include <thread>
 
 #include "link/com.h"
+#include "link/link_stats.h"
+#include "platform/clock.h"
 #include "platform/line_pipe_win32.h"
 #include "platform/link_thread.h"
+#include "platform/log.h"
 #include "platform/serial_win32.h"
 #include "platform/wake.h"
 
@@ -62,6 +65,10 @@ uint64_t ticksSinceTry = 0;
 
 void LinkMain();
 
+// Who else hears of the link's bytes and events (a recording); set before
+// the thread starts, called on the thread that saw them, outside LinkLock.
+LinkTap tap;
+
 // The thread, stopped and joined by CloseCOM. Should the process end
 // another way while it runs (exit() from a library), it is stopped here:
 // a thread object still joinable when it is destroyed aborts the process.
@@ -106,7 +113,7 @@ bool ArmTimer() {
 void Report(const std::string& what) {
   if (what == lastReport) return;
   lastReport = what;
-  std::fprintf(stderr, "r94panel: %s: %s\n", devicePath.c_str(), what.c_str());
+  LogLine(devicePath + ": " + what);
 }
 
 bool Open() { return dev.open() || pipe != nullptr; }
@@ -127,13 +134,16 @@ void TryOpen() {
     dev = h;
     pipe = p;
   }
+  Bump(LinkCount.opens);
+  LinkCount.opened_us.store(MonotonicUs(), std::memory_order_relaxed);
   {
     // Only after the port is in place, so the full state that the next
     // pass sends cannot go nowhere.
     std::lock_guard<std::mutex> hold(LinkLock);
     ComConnected();
   }
-  if (!lastReport.empty()) std::fprintf(stderr, "r94panel: %s: link up\n", devicePath.c_str());
+  if (tap.opened) tap.opened(MonotonicUs());
+  // The opening and the first frame are said by the diagnosis (app/diag.h).
   lastReport.clear();
   WakeMainLoop();
 }
@@ -158,18 +168,27 @@ void DeviceGone(const std::string& why) {
   readPending = false;
   SerialClose(&h, false);
   LinePipeClose(p);
+  Bump(LinkCount.losses);
+  LinkCount.opened_us.store(-1, std::memory_order_relaxed);
+  if (tap.lost) tap.lost(why.c_str(), MonotonicUs());
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
 }
 
 void Receive(const uint8_t* bytes, size_t n) {
   if (n == 0) return;
+  const int64_t now = MonotonicUs();
   const uint32_t before = FramesAccepted.load(std::memory_order_acquire);
   {
     std::lock_guard<std::mutex> hold(LinkLock);
-    for (size_t i = 0; i < n; ++i) Com(bytes[i]);
+    ComBytes(bytes, n);
   }
-  if (FramesAccepted.load(std::memory_order_acquire) != before) WakeMainLoop();
+  LinkCount.last_byte_us.store(now, std::memory_order_relaxed);
+  if (tap.received) tap.received(bytes, n, now);
+  if (FramesAccepted.load(std::memory_order_acquire) != before) {
+    LinkCount.last_frame_us.store(now, std::memory_order_relaxed);
+    WakeMainLoop();
+  }
 }
 
 // Keeps one read in flight on the port; bytes that are already there come
@@ -240,6 +259,7 @@ void Tick() {
     std::lock_guard<std::mutex> hold(LinkLock);
     for (int64_t i = 0; i < due; ++i) Timer();
   }
+  if (tap.ticked) tap.ticked(static_cast<uint64_t>(due), MonotonicUs());
   WakeMainLoop();
   if (!Open()) {
     ticksSinceTry += static_cast<uint64_t>(due);
@@ -291,21 +311,28 @@ void LinkMain() {
 // The transmitter's hook (main thread). A port that cannot take the message
 // within kSendWaitMs drops it: the screen must never freeze, and the full
 // state that goes out every 55 ticks puts the controller right again.
-void DeviceSend(const uint8_t* bytes, size_t n) {
-  std::lock_guard<std::mutex> hold(devLock);
-  if (pipe) {
-    LinePipeWrite(pipe, bytes, n);
-    return;
-  }
-  if (!dev.open()) return;
+// Returns how many bytes went out.
+size_t WriteOrDrop(const uint8_t* bytes, size_t n) {
+  if (pipe) return LinePipeWrite(pipe, bytes, n);
   OVERLAPPED ov{};
   ResetEvent(writeEvent);
   ov.hEvent = writeEvent;
   DWORD done = 0;
-  if (WriteFile(dev.io, bytes, static_cast<DWORD>(n), &done, &ov)) return;
-  if (GetLastError() != ERROR_IO_PENDING) return;  // the link thread sees the port go
+  if (WriteFile(dev.io, bytes, static_cast<DWORD>(n), &done, &ov)) return done;
+  if (GetLastError() != ERROR_IO_PENDING) return 0;  // the link thread sees the port go
   if (WaitForSingleObject(writeEvent, kSendWaitMs) != WAIT_OBJECT_0) CancelIoEx(dev.io, &ov);
-  GetOverlappedResult(dev.io, &ov, &done, TRUE);
+  if (!GetOverlappedResult(dev.io, &ov, &done, TRUE) && GetLastError() != ERROR_OPERATION_ABORTED)
+    return 0;
+  return done;
+}
+
+void DeviceSend(const uint8_t* bytes, size_t n) {
+  std::lock_guard<std::mutex> hold(devLock);
+  if (!pipe && !dev.open()) return;
+  const size_t done = WriteOrDrop(bytes, n);
+  Bump(LinkCount.bytes_out, done);
+  if (done < n) Bump(LinkCount.sends_dropped);
+  if (tap.sent && done > 0) tap.sent(bytes, done, MonotonicUs());
 }
 
 void CloseEvent(HANDLE* h) {
@@ -314,6 +341,8 @@ void CloseEvent(HANDLE* h) {
 }
 
 }  // namespace
+
+void SetLinkTap(const LinkTap& t) { tap = t; }
 
 int InitCOM(const char* device_path) {
   ComInitState();

@@ -8,8 +8,10 @@
 // (BlockQuitSignals runs before any thread starts) and taken synchronously by
 // the link thread (platform/quit_posix.h): no handler runs at an arbitrary
 // point of the program, and a signal that comes before the link thread runs
-// stays pending until it does. On Windows a console control handler, which
-// the system runs on a thread of its own, requests the quit.
+// stays pending until it does. SIGUSR1, blocked and taken the same way, asks
+// for the link's summary on stderr: it wakes the main loop, which asks
+// TakeSummaryRequest. On Windows a console control handler, which the system
+// runs on a thread of its own, requests the quit; there is no SIGUSR1.
 // Plain header: no system types.
 #pragma once
 
@@ -21,3 +23,6 @@ void BlockQuitSignals();
 // Any thread: sets the quit flag and wakes the main loop.
 void RequestQuit();
 bool QuitRequested();
+
+// Main thread: true once after each SIGUSR1 (never on Windows).
+bool TakeSummaryRequest();

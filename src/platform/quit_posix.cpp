@@ -12,11 +12,13 @@
 namespace {
 
 std::atomic<bool> quit{false};
+std::atomic<bool> summary{false};
 
 // SIGHUP comes when the terminal or the ssh session the program was started
 // from goes away. SIGQUIT (Ctrl+\ there) would otherwise end it with a core
 // dump and no shutdown, leaving a held key held at the controller; a core of
 // a hung program is still to be had with SIGABRT or gcore.
+// With SIGUSR1, which asks for the summary instead.
 sigset_t QuitSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -24,6 +26,7 @@ sigset_t QuitSignals() {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGQUIT);
+  sigaddset(&set, SIGUSR1);
   return set;
 }
 
@@ -49,7 +52,18 @@ int OpenQuitSignalFd() {
 
 void TakeQuitSignals(int fd) {
   signalfd_siginfo info;
-  bool any = false;
-  while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
-  if (any) RequestQuit();
+  bool end = false, report = false;
+  while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (info.ssi_signo == SIGUSR1)
+      report = true;
+    else
+      end = true;
+  }
+  if (report) {
+    summary.store(true);
+    WakeMainLoop();
+  }
+  if (end) RequestQuit();
 }
+
+bool TakeSummaryRequest() { return summary.exchange(false); }

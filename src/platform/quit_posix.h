@@ -2,8 +2,8 @@
 // polls. Private to the POSIX platform files.
 #pragma once
 
-// A non-blocking descriptor that becomes readable when a quit signal is
-// pending (-1 if it cannot be made), and the call that takes the pending
-// signals and requests the quit.
+// A non-blocking descriptor that becomes readable when a quit signal or
+// SIGUSR1 is pending (-1 if it cannot be made), and the call that takes the
+// pending signals: a quit request, or a summary request.
 int OpenQuitSignalFd();
 void TakeQuitSignals(int fd);

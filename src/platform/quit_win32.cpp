@@ -41,3 +41,5 @@ void RequestQuit() {
 }
 
 bool QuitRequested() { return quit.load(); }
+
+bool TakeSummaryRequest() { return false; }

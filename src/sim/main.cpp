@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "link/rec_format.h"
 #include "platform/options.h"
 #include "platform/sim_port.h"
 #include "sim/port_io.h"
+#include "sim/replay.h"
 #include "sim/scenario.h"
 #include "sim/serve.h"
 #include "sim/session.h"
@@ -24,7 +26,8 @@
 namespace {
 
 struct SimOptions {
-  std::string device, scenario, link;
+  std::string device, scenario, link, replay;
+  double speed = 1;
   bool tour = false;
   bool help = false;
   bool version = false;
@@ -44,6 +47,17 @@ bool SetPassword(SimOptions&, const char* v, std::string* why) {
   return true;
 }
 
+bool SetSpeed(SimOptions& o, const char* v, std::string* why) {
+  char* end = nullptr;
+  const double x = v ? std::strtod(v, &end) : 0;
+  if (!v || !*v || *end != 0 || !(x >= 0.01 && x <= 1000)) {
+    *why = "takes a number from 0.01 to 1000";
+    return false;
+  }
+  o.speed = x;
+  return true;
+}
+
 constexpr OptionUse kCommandLine = OptionUse::CommandLine;
 using O = SimOptions;
 
@@ -55,13 +69,17 @@ const Option<SimOptions> kTable[] = {
     {{"tour", 0, nullptr, "show every screen in turn, again and again"}, Switch<&O::tour>},
     {{"scenario", 0, "FILE", "play FILE; exit 0 when all its expectations held"},
      Text<&O::scenario>},
+    {{"replay", 0, "FILE", "play the controller's bytes of an r94panel recording, timed"},
+     Text<&O::replay>},
+    {{"speed", 0, "X", "with --replay: X times as fast (0.01 to 1000)"}, SetSpeed},
     {{"password", 0, "N", "the machine parameters' password (94)"}, SetPassword},
     {{"help", 'h', nullptr, "this text", kCommandLine}, Switch<&O::help>},
     {{"version", 'V', nullptr, "the program's version", kCommandLine}, Switch<&O::version>},
 };
 
 std::string Usage() {
-  return "usage: r94sim [--pty [--link PATH] | --device PATH] [--tour | --scenario FILE]\n"
+  return "usage: r94sim [--pty [--link PATH] | --device PATH]\n"
+         "              [--tour | --scenario FILE | --replay FILE [--speed X]]\n"
          "\n"
          "The R94 controller's side of the link, for r94panel.\n" +
          OptionHelp(SpecsOf<SimOptions>(kTable)) +
@@ -116,9 +134,22 @@ int main(int argc, char** argv) {
   }
   const std::string device = opt.device, scenarioFile = opt.scenario, link = opt.link;
   const bool tour = opt.tour;
-  if (tour && !scenarioFile.empty()) {
-    std::fprintf(stderr, "r94sim: --tour and --scenario exclude each other\n");
+  if ((tour ? 1 : 0) + !scenarioFile.empty() + !opt.replay.empty() > 1) {
+    std::fprintf(stderr, "r94sim: --tour, --scenario and --replay exclude each other\n");
     return 2;
+  }
+  Recording recording;
+  if (!opt.replay.empty()) {
+    std::string text;
+    if (!ReadFile(opt.replay, &text)) {
+      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    if (!ParseRecording(text, &recording, &why)) {
+      std::fprintf(stderr, "r94sim: %s: %s\n", opt.replay.c_str(), why.c_str());
+      return 2;
+    }
   }
   if (!link.empty() && !device.empty()) {
     std::fprintf(stderr, "r94sim: --link goes with --pty, not with --device\n");
@@ -158,6 +189,12 @@ int main(int argc, char** argv) {
   if (!port) {
     std::fprintf(stderr, "r94sim: %s\n", error.c_str());
     return 3;
+  }
+
+  if (!opt.replay.empty()) {
+    const ServeResult played = SimReplay(PortIo(port), recording, opt.speed);
+    SimPortClose(port);
+    return played == ServeResult::Passed ? 0 : 1;
   }
 
   static SimSession session;  // large: off the stack

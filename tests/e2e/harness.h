@@ -377,6 +377,31 @@ inline bool ExitedWith(int status, int code) {
   return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
+// stderr without the lines in which the terminal reports a healthy link
+// (the device opened, the link up or back, a controller that is quiet) and
+// what the controller put on the message line (its alarm journal): whatever
+// is left says that something went wrong.
+inline std::string WithoutReports(const std::string& err) {
+  static const char* const kHealthy[] = {": device opened\n", ": link up\n", ": link back\n",
+                                         ": no frames for 5 s\n"};
+  std::string rest;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(at, end - at);
+    at = end;
+    bool healthy = line.find(" r94panel: alarm: ") != std::string::npos;
+    for (const char* h : kHealthy) {
+      const std::string tail = h;
+      healthy |= line.size() >= tail.size() &&
+                 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    if (!healthy) rest += line;
+  }
+  return rest;
+}
+
 inline std::string Hex(const Bytes& b) {
   std::string s;
   char t[4];

@@ -85,7 +85,7 @@ TEST_P(StartupMessages, FullStateWithTheSavedPositionThenEveryKeyReleased) {
   StartTerminal(&c, dir, pty.slave());
   ExpectStartup(pty, tc.prep);
   StopCleanly(c);
-  EXPECT_EQ(c.err(), "");
+  EXPECT_EQ(e2e::WithoutReports(c.err()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StartupMessages,
@@ -151,7 +151,7 @@ TEST(Link, TakesFramesAndGarbageAndKeepsTalking) {
 
   ExpectNextMessage(pty, FullState(0));
   StopCleanly(c);
-  EXPECT_EQ(c.err(), "");
+  EXPECT_EQ(e2e::WithoutReports(c.err()), "");
 }
 
 // --- Signals -----------------------------------------------------------------
@@ -211,7 +211,7 @@ TEST(Link, StartsTalkingWhenTheDeviceAppears) {
   ASSERT_TRUE(dir.Symlink(pty.slave(), "ttyR94"));
   // The full state comes first on the new connection, not three seconds later.
   ExpectNextMessage(pty, FullState(2));
-  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
   ExpectNextMessage(pty, FullState(2));
   StopCleanly(c);
 }
@@ -233,7 +233,7 @@ TEST(Link, UnpluggedAndReplugged) {
   Pty second;
   ASSERT_TRUE(dir.Symlink(second.slave(), "ttyR94"));
   ExpectNextMessage(second, FullState(1));
-  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS), 2)) << c.err();
 
   // And once more, to show the first reconnect left nothing behind.
   second.Close();
@@ -258,7 +258,7 @@ TEST(Link, DeviceLockedByAnotherProgramIsLeftAloneUntilFreed) {
   // The first bytes on the port are the full state: nothing of the start-up
   // messages went to the port while another program held it.
   ExpectNextMessage(pty, FullState(0));
-  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
   StopCleanly(c);
 }
 
@@ -279,7 +279,7 @@ TEST(Link, SecondTerminalOnTheSamePortIsRefusedOnce) {
   StopCleanly(b);
   EXPECT_EQ(Child::Count(b.err(), "in use by another program"), 1) << b.err();
   StopCleanly(a);
-  EXPECT_EQ(a.err(), "");
+  EXPECT_EQ(e2e::WithoutReports(a.err()), "");
 }
 
 TEST(Link, RegularFileIsNotTakenForADevice) {

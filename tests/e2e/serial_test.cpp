@@ -153,7 +153,7 @@ TEST(SerialPort, TerminalSetsUpARawLineAt115200AndHoldsItAlone) {
   // Given back as it ends.
   EXPECT_EQ(Exclusive(pty.held_slave()), 0);
   EXPECT_TRUE(LockFree(pty.slave()));
-  EXPECT_EQ(c.err(), "");
+  EXPECT_EQ(e2e::WithoutReports(c.err()), "");
 }
 
 // --- A pty opened again ----------------------------------------------------------
@@ -206,7 +206,7 @@ TEST(SerialPort, TerminalStartedTwiceOnOneSimulatorPtyLinksBothTimes) {
                                           << sim.err() << "second r94panel:\n"
                                           << second.err();
   StopCleanly(second);
-  EXPECT_EQ(first.err(), "");
+  EXPECT_EQ(e2e::WithoutReports(first.err()), "");
   EXPECT_EQ(second.err().find("line settings"), std::string::npos) << second.err();
 }
 
@@ -235,7 +235,7 @@ TEST_P(TerminalWaits, ForAHeldPortAndTakesItWithinTwoSecondsOfItsRelease) {
   // Nothing went out while the port was held: the first bytes are the full
   // state, within two seconds (the terminal tries about once a second).
   ExpectNextMessage(pty, FullState(0), Deadline(std::chrono::seconds(2)));
-  ASSERT_TRUE(c.WaitStderr("link up", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
   EXPECT_EQ(Exclusive(pty.held_slave()), 1);
   StopCleanly(c);
   EXPECT_EQ(c.err().find("line settings"), std::string::npos) << c.err();

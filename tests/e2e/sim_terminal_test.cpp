@@ -36,7 +36,7 @@ struct ScenarioCase {
   const char* file;  // under e2e/scenarios/
   uint8_t prep;      // the switch position in the settings file the test writes
   bool viaLink;      // the terminal opens r94sim's --link name, not the pty itself
-  int reconnects;    // "link up" lines the terminal's stderr must show
+  int reconnects;    // connections after the first, each with its "device opened"
 };
 
 void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
@@ -68,7 +68,10 @@ TEST_P(SimAndTerminal, ScenarioHolds) {
 
   if (tc.reconnects > 0) {
     EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kStartS))) << term.err();
-    EXPECT_EQ(Child::Count(term.err(), "link up"), tc.reconnects) << term.err();
+    EXPECT_EQ(Child::Count(term.err(), "device opened"), 1 + tc.reconnects) << term.err();
+    // The scenario's last connection carries a frame; an earlier one may have
+    // ended before its first.
+    EXPECT_LT(term.err().rfind("device opened"), term.err().rfind(": link up\n")) << term.err();
     // r94sim printed the new pseudo-terminal too.
     EXPECT_EQ(Child::Count(sim.out(), "/dev/pts/"), 1 + tc.reconnects) << sim.out();
   }
@@ -151,7 +154,7 @@ TEST(Demo, ControllerAnswersThePanelAndEndsOnSigint) {
   ASSERT_TRUE(dir.Read(kSettings, &saved));
   EXPECT_EQ(saved, Bytes{2});
   // The pseudo-terminal is the terminal's own: no complaint about the link.
-  EXPECT_EQ(c.err().find("r94panel: /dev/pts/"), std::string::npos) << c.err();
+  EXPECT_EQ(e2e::WithoutReports(c.err()).find("r94panel: /dev/pts/"), std::string::npos) << c.err();
 }
 
 TEST(Demo, TourAloneImpliesTheDemo) {

@@ -9,9 +9,11 @@
 // line since the receiver last left its idle state (start byte, a type 'U'
 // to 'Z', its announced length, a byte sum of 0) and dbuf2 holds it; the
 // intake copies dbuf2 into the records its type names; the link-lost flag
-// follows the watchdog. At the end a good frame, sent after the longest
-// pause a frame may need to be abandoned, must be accepted whatever came
-// before.
+// follows the watchdog; every byte that leaves the receiver idle and every
+// tick that abandons a frame adds exactly one to the counters (a frame by
+// its type, a rejection by its cause, or a stray byte), any other event
+// adds nothing. At the end a good frame, sent after the longest pause a
+// frame may need to be abandoned, must be accepted whatever came before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,28 +69,42 @@ void CheckAccepted() {
   CHECK(ComErr == 0);
 }
 
+// Every byte that leaves the receiver idle ended one thing, counted once:
+// a frame, a rejected attempt or a stray byte.
+uint64_t Outcomes() {
+  const LinkStats s = TakeLinkStats();
+  return s.Frames() + s.Rejected() + s.stray;
+}
+
 // One line byte, as the link thread runs it.
 bool Byte(uint8_t b) {
   std::lock_guard<std::mutex> hold(LinkLock);
   if (comsts == 0) rec.clear();
   rec.push_back(b);
   const uint32_t before = FramesAccepted.load();
-  Com(b);
+  const uint64_t outcomes = Outcomes();
+  const LinkStats was = TakeLinkStats();
+  ComBytes(&b, 1);
   CHECK(comsts >= 0 && comsts <= 3);
   CHECK(comsts != 3 || ptr <= len);
+  CHECK(Outcomes() - outcomes == (comsts == 0 ? 1u : 0u));
   const bool accepted = FramesAccepted.load() != before;
   CHECK(FramesAccepted.load() - before <= 1);
   if (accepted) {
     CHECK(comsts == 0);
     CheckAccepted();
+    CHECK(TakeLinkStats().accepted[rec[1] - 'U'] == was.accepted[rec[1] - 'U'] + 1);
   }
   return accepted;
 }
 
 void Tick() {
   std::lock_guard<std::mutex> hold(LinkLock);
+  const bool busy = comsts != 0;
+  const uint64_t outcomes = Outcomes();
   Timer();
   CHECK(comtmr <= 2);
+  CHECK(Outcomes() - outcomes == (busy && comsts == 0 ? 1u : 0u));
 }
 
 // One pass of the main loop's intake, and what it must have done.

@@ -163,8 +163,8 @@ TEST(FleetState, EachFieldFromItsRecordBytes) {
 
 TEST(FleetState, PublishedDocumentCarriesTheTimeAndTheRecentEvents) {
   LineEvent events[2] = {
-      {{LineKind::Error, 50}, {}, 0, 1000},
-      {{}, {LineKind::Error, 50}, 0, 3500},
+      {{MsgLineKind::Error, 50}, {}, 0, 1000},
+      {{}, {MsgLineKind::Error, 50}, 0, 3500},
   };
   const json doc = json::parse(StateDocument(Base(), events, 2, 1715073182250));
   EXPECT_EQ(doc["time"], "2024-05-07T09:13:02.250Z");
@@ -178,13 +178,13 @@ TEST(FleetState, PublishedDocumentCarriesTheTimeAndTheRecentEvents) {
 }
 
 struct EventCase {
-  LineState was, now;
+  MsgLine was, now;
   const char* event;
 };
 
 TEST(FleetState, EventSaysWhatChangedOnTheLine) {
-  const LineState none{}, error{LineKind::Error, 50}, warning{LineKind::Warning, 115},
-      attention{LineKind::Attention, 0}, link{LineKind::LinkLost, 0};
+  const MsgLine none{}, error{MsgLineKind::Error, 50}, warning{MsgLineKind::Warning, 115},
+      attention{MsgLineKind::Attention, 0}, link{MsgLineKind::LinkLost, 0};
   const EventCase cases[] = {
       {none, error, "raised"},     {error, none, "cleared"},     {error, warning, "raised"},
       {none, attention, "raised"}, {attention, none, "cleared"}, {warning, link, "link lost"},

@@ -30,7 +30,7 @@ TEST(FleetText, EveryLetterOfTheFontsComesBackAsItself) {
   for (const kam::Letter& l : kam::kLetters) {
     SCOPED_TRACE(static_cast<int>(l.code));
     const char byte[] = {static_cast<char>(l.code)};
-    EXPECT_EQ(KamenickyToUtf8(std::string_view(byte, 1)), Utf8(l.letter));
+    EXPECT_EQ(kam::ToUtf8(std::string_view(byte, 1)), Utf8(l.letter));
   }
 }
 
@@ -52,7 +52,7 @@ TEST(FleetText, KamenickyBytes) {
   };
   for (const KamCase& c : cases) {
     SCOPED_TRACE(c.utf8);
-    EXPECT_EQ(KamenickyToUtf8(c.bytes), c.utf8);
+    EXPECT_EQ(kam::ToUtf8(c.bytes), c.utf8);
   }
 }
 

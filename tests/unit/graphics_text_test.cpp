@@ -2,6 +2,7 @@
 // record format, so the cases do not depend on the shapes of the art.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -182,6 +183,42 @@ TEST_F(TextCalls, BackgroundIsTransparentUnlessGiven) {
   EXPECT_EQ(FrameInk(4).size(), 7u * 12u - 2u);
   EXPECT_EQ(VRAM[FramePix(9, 2)], 0);
   EXPECT_EQ(VRAM[FramePix(2, 14)], 0);
+}
+
+// The text of the window's bands and pages: the same ink as in the frame,
+// at the same places relative to its start, cut at the picture's edges and
+// never written past them.
+TEST_F(TextCalls, CanvasTextInksWhatTheFrameWouldAndStopsAtTheEdges) {
+  StandardFonts();
+  Glyph(0, 'W', 7, 2, {0xFE00, 0xFE00});
+  const char* text = "AB\x03iW=A";
+  Text(20, 30, text, 0, 9);
+  Points frame;
+  for (const auto& [x, y] : FrameInk(9)) frame.insert({x - 20, y - 30});
+
+  std::vector<uint8_t> px(64 * 40 + 16, 0x77);  // 16 guard bytes behind
+  Canvas c{px.data(), 64, 40};
+  std::fill(px.begin(), px.begin() + 64 * 40, 0);
+  EXPECT_EQ(CanvasText(c, 5, 7, text, 0, 9), 5 + 7 + 7 + 3 + 1 + 7 + 16 + 7);
+  Points canvas;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (px[y * 64 + x] == 9) canvas.insert({x - 5, y - 7});
+  EXPECT_EQ(canvas, frame);
+
+  // Past the right and the bottom edge, and before the left one.
+  std::fill(px.begin(), px.begin() + 64 * 40, 0);
+  CanvasText(c, 60, 39, "WW", 0, 9);
+  CanvasText(c, -4, 0, "W", 0, 9);
+  Points cut;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (px[y * 64 + x] == 9) cut.insert({x, y});
+  EXPECT_EQ(
+      cut,
+      (Points{
+          {60, 39}, {61, 39}, {62, 39}, {63, 39}, {0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+  for (size_t i = 64 * 40; i < px.size(); ++i) EXPECT_EQ(px[i], 0x77) << "written past the end";
 }
 
 TEST(Fonts, FontAddrPicksTheFontsInOrder) {

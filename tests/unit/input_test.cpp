@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/keys.h"
+#include "app/monitor.h"
 #include "link/com.h"
 #include "link/panel_state.h"
 #include "platform/fit.h"
@@ -59,6 +60,7 @@ class InputTest : public ::testing::Test {
     ComInitState();
     InitKbd();
     ResetPointers();
+    MonitorConfigure(false, "");  // F11 and F12 switch its pages
     Prep = 0;
     LCDOn = 0;
     ComSend = Capture;
@@ -69,6 +71,7 @@ class InputTest : public ::testing::Test {
     ComSend = nullptr;
     InitKbd();
     ResetPointers();
+    MonitorConfigure(false, "");
     LCDOn = 0;
   }
 
@@ -462,6 +465,19 @@ TEST_F(InputTest, AKeyHeldByTheKeyboardAndAPointerWaitsForBoth) {
   EXPECT_EQ(Show(Run({Press(kF4), Cancel()})), "6C01 ");
   EXPECT_EQ(Fn4, 1);
   EXPECT_EQ(Show(Run({Up(Key::F4)})), "6C01 4C01 ");
+}
+
+// A page of the link monitor (F12) hides the panel: a press or a wheel on
+// where its keys and knob are does nothing; the keyboard's F1 still works.
+TEST_F(InputTest, NothingUnderAMonitorPageIsPressed) {
+  EXPECT_EQ(Show(Run({Down(Key::F12), Up(Key::F12)})), "");
+  ASSERT_EQ(MonitorShown(), MonitorPage::Link);
+  EXPECT_EQ(Show(Run({Press(kF1), Lift(kF1), WheelOn(kKnobCentre, 2)})), "");
+  EXPECT_EQ(Prep, 0);
+  EXPECT_EQ(Show(Run({Down(Key::F1), Up(Key::F1)})), "6C00 4C00 ");
+  sent.clear();
+  EXPECT_EQ(Show(Run({Down(Key::F12), Press(kF2), Lift(kF2)})), "6C03 4C03 ") << "back: it works";
+  EXPECT_EQ(MonitorShown(), MonitorPage::None);
 }
 
 // Reports no window should send, at any coordinate, leave nothing held and

@@ -87,7 +87,7 @@ struct WineCase {
   int com;             // the prefix's COM number
   const char* device;  // what the terminal is told
   uint8_t prep;        // the switch position in the settings file
-  int reconnects;      // "link up" lines the terminal's stderr must show
+  int reconnects;      // connections after the first, each with its "device opened"
 };
 
 void PrintTo(const WineCase& c, std::ostream* os) { *os << c.name; }
@@ -117,7 +117,10 @@ TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
                                           << term.err();
   if (tc.reconnects > 0) {
     EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kStartS))) << term.err();
-    EXPECT_EQ(Child::Count(term.err(), "link up"), tc.reconnects) << term.err();
+    EXPECT_EQ(Child::Count(term.err(), "device opened"), 1 + tc.reconnects) << term.err();
+    // The scenario's last connection carries a frame. (Windows ends its
+    // lines with CR LF.)
+    EXPECT_LT(term.err().rfind("device opened"), term.err().rfind(": link up\r\n")) << term.err();
   }
   InterruptCleanly(term);
   Bytes saved;
@@ -146,13 +149,13 @@ TEST(WinePort, SecondTerminalIsToldThePortIsInUseAndTakesItLater) {
   ASSERT_TRUE(first.WaitStderr("not found; retrying every second", Seconds(kStartS)))
       << first.err();
   ASSERT_TRUE(StartSim(&sim, dir, {})) << sim.err();
-  ASSERT_TRUE(first.WaitStderr("link up", Seconds(kStartS))) << first.err();
+  ASSERT_TRUE(first.WaitStderr(": link up\r\n", Seconds(kStartS))) << first.err();
 
   ASSERT_TRUE(StartTerminal(&second, dir2, "\\\\.\\com6"));
   ASSERT_TRUE(second.WaitStderr("in use by another program", Seconds(kStartS))) << second.err();
   InterruptCleanly(first);
   EXPECT_EQ(Child::Count(first.err(), "link lost"), 0) << first.err();
-  ASSERT_TRUE(second.WaitStderr("link up", Seconds(kStartS))) << second.err();
+  ASSERT_TRUE(second.WaitStderr(": link up\r\n", Seconds(kStartS))) << second.err();
   InterruptCleanly(second);
 }
 

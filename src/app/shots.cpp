@@ -1,0 +1,55 @@
+#include "app/shots.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/capture.h"
+#include "link/records.h"
+#include "messages/msg.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace {
+
+std::string folder;
+bool first = true;
+uint8_t lastMode = 0;
+MsgLine lastLine;
+bool failed = false;  // said once
+
+}  // namespace
+
+void ShotsStart(const std::string& dir) {
+  folder = dir;
+  first = true;
+  failed = false;
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+}
+
+bool ShotsOn() { return !folder.empty(); }
+
+std::string ShotName(int64_t session_us, uint8_t rezim) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%06" PRId64 ".%06" PRId64 "_SCR_%02X.BMP", session_us / 1000000,
+                session_us % 1000000, rezim);
+  return name;
+}
+
+void ShotsAfterPass(int64_t session_us) {
+  if (folder.empty()) return;
+  const MsgLine line = CurrentMsgLine();
+  if (!first && DATA3.REZIM == lastMode && line == lastLine) return;
+  first = false;
+  lastMode = DATA3.REZIM;
+  lastLine = line;
+  static uint8_t image[kBmpFileBytes];
+  BuildBMP(image);
+  const std::string path = folder + "/" + ShotName(session_us, DATA3.REZIM);
+  if (!WriteFileAtomic(path.c_str(), image, sizeof image) && !failed) {
+    failed = true;
+    LogLine("cannot write " + path + " (nor, without a further word, the captures after it)");
+  }
+}

@@ -1,0 +1,567 @@
+// The link's diagnosis, end to end: the built terminal on a pseudo-terminal
+// whose other end is a controller that says nothing, one that sends bytes
+// that never make a frame (a wrong speed or parity looks like that), one
+// whose frames all fail the checksum, and a good one. Each must give its
+// state line on stderr, stamped, once; SIGUSR1 must give the counters.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "e2e/harness.h"
+#include "e2e/xvfb.h"
+#include "graphics/panel.h"
+#include "graphics/text.h"
+
+namespace {
+
+using e2e::Bytes;
+using e2e::Child;
+using e2e::Pty;
+using e2e::Seconds;
+using e2e::TempDir;
+
+// The diagnosis needs 5 s of a line's behaviour; the rest is margin for a
+// loaded machine.
+constexpr int kWaitS = 30;
+
+Bytes Frame(uint8_t type, const Bytes& data) {
+  Bytes f{0xAA, type, static_cast<uint8_t>(data.size())};
+  f.insert(f.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
+  f.push_back(static_cast<uint8_t>(-sum));
+  return f;
+}
+
+enum class Line : uint8_t { Silent, Random, BadChecksum, Good };
+
+// What the controller's side writes every 20 ms while it talks.
+Bytes Chunk(Line line, std::mt19937* rng) {
+  switch (line) {
+    case Line::Silent: return {};
+    case Line::Random: {
+      // Any byte, but never a type byte right after a start byte: no frame
+      // can ever begin, as on a line at the wrong speed.
+      Bytes b(48);
+      for (size_t i = 0; i < b.size(); ++i) {
+        uint8_t v = static_cast<uint8_t>((*rng)());
+        if (i > 0 && b[i - 1] == 0xAA && v >= 0x55 && v <= 0x5A) v ^= 0x80;
+        b[i] = v;
+      }
+      return b;
+    }
+    case Line::BadChecksum: {
+      Bytes f = Frame('U', Bytes(141, 0x21));
+      f.back() = static_cast<uint8_t>(f.back() + 1);
+      return f;
+    }
+    case Line::Good: return Frame('U', Bytes(141, 0x21));
+  }
+  return {};
+}
+
+// The controller's side, on its own thread, until told to stop or pause,
+// or after `chunks` writes (-1: no end).
+class Controller {
+ public:
+  Controller(Pty* pty, Line line, int chunks = -1)
+      : pty_(pty), line_(line), left_(chunks), thread_([this] { Run(); }) {}
+  ~Controller() {
+    stop_ = true;
+    thread_.join();
+  }
+  void Pause(bool p) { paused_ = p; }
+
+ private:
+  void Run() {
+    std::mt19937 rng(94);
+    while (!stop_) {
+      if (!paused_ && left_ != 0) {
+        const Bytes b = Chunk(line_, &rng);
+        if (!b.empty()) pty_->Write(b);
+        if (left_ > 0) --left_;
+      }
+      pty_->Pending();  // the panel's messages, unread otherwise
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the line's pace, not a wait
+    }
+  }
+  Pty* pty_;
+  Line line_;
+  int left_;
+  std::atomic<bool> stop_{false}, paused_{false};
+  std::thread thread_;
+};
+
+void StopCleanly(Child& c) {
+  ASSERT_TRUE(c.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "no exit after the signal";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
+}
+
+// "2024-05-07 09:13:02.250 +0200 r94panel: <device>: <text>" on a line of its own.
+bool HasStampedLine(const std::string& err, const std::string& device, const std::string& text) {
+  const std::regex line(
+      "(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} [+-]\\d{4} "
+      "r94panel: " +
+      std::regex_replace(device, std::regex("[/.]"), "\\$&") + ": " +
+      std::regex_replace(text, std::regex("[.,()]"), "\\$&") + "\n");
+  return std::regex_search(err, line);
+}
+
+// The number after `label` in the summary's lines.
+long CountAfter(const std::string& err, const std::string& label) {
+  const size_t at = err.rfind(label);
+  return at == std::string::npos ? -1 : std::strtol(err.c_str() + at + label.size(), nullptr, 10);
+}
+
+const char kGarbled[] =
+    "bytes but no valid frame for 5 s: check the speed 115200, 8 data bits, even parity, 1 stop "
+    "bit, and the cable";
+
+struct DiagCase {
+  const char* name;
+  Line line;
+  const char* state;    // the line that must come after "device opened"
+  const char* counter;  // a summary counter that must be above 0 ("" none)
+};
+
+void PrintTo(const DiagCase& c, std::ostream* os) { *os << c.name; }
+
+class Diagnosis : public ::testing::TestWithParam<DiagCase> {};
+
+TEST_P(Diagnosis, SaysWhatTheLineDoesOnce) {
+  const DiagCase& tc = GetParam();
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  Controller controller(&pty, tc.line);
+
+  ASSERT_TRUE(c.WaitStderr(std::string(": ") + tc.state + "\n", Seconds(kWaitS))) << c.err();
+  EXPECT_TRUE(HasStampedLine(c.err(), pty.slave(), "device opened")) << c.err();
+  EXPECT_TRUE(HasStampedLine(c.err(), pty.slave(), tc.state)) << c.err();
+  EXPECT_LT(c.err().find("device opened"), c.err().find(tc.state)) << c.err();
+
+  ASSERT_TRUE(c.Signal(SIGUSR1));
+  ASSERT_TRUE(c.WaitStderr("reconnects", Seconds(kWaitS))) << c.err();
+  if (*tc.counter) {
+    EXPECT_GT(CountAfter(c.err(), tc.counter), 0) << c.err();
+  }
+  if (tc.line != Line::Good) {
+    EXPECT_EQ(CountAfter(c.err(), "frames "), 0) << c.err();
+  }
+  StopCleanly(c);
+  EXPECT_EQ(Child::Count(c.err(), std::string(": ") + tc.state + "\n"), 1) << c.err();
+  EXPECT_EQ(Child::Count(c.err(), "device opened\n"), 1) << c.err();
+  if (tc.line != Line::Good) {
+    EXPECT_EQ(Child::Count(c.err(), "link up"), 0) << c.err();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Diagnosis,
+    ::testing::Values(DiagCase{"NothingComes", Line::Silent, "no frames for 5 s", ""},
+                      DiagCase{"RandomBytes", Line::Random, kGarbled, "stray bytes "},
+                      DiagCase{"EveryChecksumWrong", Line::BadChecksum, kGarbled, "checksum "},
+                      DiagCase{"GoodFrames", Line::Good, "link up", "U "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A good controller that falls silent and comes back: each change once, in
+// order, and the link up is said on the first connection too.
+TEST(Diagnosis, SilenceAndBack) {
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  Controller controller(&pty, Line::Good);
+  ASSERT_TRUE(c.WaitStderr(": link up\n", Seconds(kWaitS))) << c.err();
+  controller.Pause(true);
+  ASSERT_TRUE(c.WaitStderr(": no frames for 5 s\n", Seconds(kWaitS))) << c.err();
+  controller.Pause(false);
+  ASSERT_TRUE(c.WaitStderr(": link back\n", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+  const std::string& e = c.err();
+  EXPECT_LT(e.find("device opened"), e.find("link up")) << e;
+  EXPECT_LT(e.find("link up"), e.find("no frames for 5 s")) << e;
+  EXPECT_LT(e.find("no frames for 5 s"), e.find("link back")) << e;
+  EXPECT_EQ(Child::Count(e, "link up"), 1) << e;
+  EXPECT_EQ(e2e::WithoutReports(e), "");
+}
+
+// --- Recording and replay ------------------------------------------------------
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    out[e->d_name] = all.str();
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The controller's bytes of a recording from its first opening on, and the
+// time from the first of them to the last.
+struct Received {
+  Bytes bytes;
+  long long span_us = 0;
+};
+Received ReceivedOf(const std::string& recording) {
+  Received r;
+  std::istringstream in(recording);
+  std::string line;
+  bool opened = false;
+  long long first = -1, last = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    long long t = 0;
+    std::string tag;
+    if (line.empty() || line[0] == '#' || !(words >> t >> tag)) continue;
+    if (tag == "O") opened = true;
+    if (tag != "R" || !opened) continue;
+    if (first < 0) first = t;
+    last = t;
+    std::string hex;
+    while (words >> hex) r.bytes.push_back(static_cast<uint8_t>(std::stoul(hex, nullptr, 16)));
+  }
+  r.span_us = first < 0 ? 0 : last - first;
+  return r;
+}
+
+void Ends(Child& c, int code) {
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "still running\n" << c.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, code)) << "status " << status << "\n" << c.err();
+}
+
+// The whole tour, recorded by the live terminal, which also saves the
+// display at each change of mode or message line; its replay must save the
+// same pictures under the same names.
+TEST(Recording, TheTourReplayedGivesTheLiveCaptures) {
+  TempDir dir;
+  Child live;
+  ASSERT_TRUE(live.Start(R94PANEL_BIN,
+                         {"--demo", "--tour", "--headless", "--record", dir.File("tour.rec"),
+                          "--shots", dir.File("live")},
+                         dir.path()));
+  // The tour ends in a silence of the controller; the link back is the
+  // start of its second round.
+  ASSERT_TRUE(live.WaitStderr(": link back\n", Seconds(240))) << live.err();
+  StopCleanly(live);
+
+  Child replay;
+  ASSERT_TRUE(replay.Start(
+      R94PANEL_BIN, {"--replay", dir.File("tour.rec"), "--shots", dir.File("replay")}, dir.path()));
+  Ends(replay, 0);
+  const auto want = Files(dir.File("live")), got = Files(dir.File("replay"));
+  EXPECT_GE(want.size(), 40u) << "the tour shows every screen and message";
+  std::string differ;
+  for (const auto& [name, bytes] : want) {
+    const auto it = got.find(name);
+    if (it == got.end())
+      differ += name + " missing\n";
+    else if (it->second != bytes)
+      differ += name + " differs\n";
+  }
+  for (const auto& [name, bytes] : got)
+    if (!want.count(name)) differ += name + " extra\n";
+  EXPECT_EQ(differ, "");
+  // The alarm journal beside the settings file holds the tour's messages.
+  const std::string journal = Text(dir.File("r94alarms.log"));
+  EXPECT_NE(journal.find(" error 50: ERROR 50: Value passes over / expected limits. [mode 00]\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" link lost: Display is not refreshed. [mode 00]\n"), std::string::npos)
+      << journal;
+  // The journal of the replay names the message line's changes at their times.
+  EXPECT_NE(replay.err().find(" s: error 50: ERROR 50: Value passes over / expected limits."),
+            std::string::npos)
+      << replay.err();
+}
+
+TEST(Recording, AFullDiskStopsTheRecordingNotTheTerminal) {
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(
+      R94PANEL_BIN, {"--headless", "--device", pty.slave(), "--record", "/dev/full"}, dir.path()));
+  ASSERT_TRUE(
+      c.WaitStderr("recording stopped: /dev/full: No space left on device", Seconds(kWaitS)))
+      << c.err();
+  // Still the terminal: the full state every three seconds.
+  pty.Pending();
+  Bytes msg;
+  ASSERT_TRUE(pty.ReadMessage(&msg, Seconds(kWaitS)));
+  EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
+  StopCleanly(c);
+  EXPECT_EQ(Child::Count(c.err(), "recording stopped"), 1) << c.err();
+}
+
+struct BadRecording {
+  const char* name;
+  std::string text;
+  const char* says;
+};
+
+void PrintTo(const BadRecording& c, std::ostream* os) { *os << c.name; }
+
+class RefusedReplay : public ::testing::TestWithParam<BadRecording> {};
+
+TEST_P(RefusedReplay, InOneLineNamingTheOffset) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write("bad.rec", Bytes(GetParam().text.begin(), GetParam().text.end())));
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--replay", dir.File("bad.rec"), "--shots", dir.File("shots")},
+                      dir.path()));
+  Ends(c, 1);
+  EXPECT_EQ(c.err(), "r94panel: " + dir.File("bad.rec") + ": " + GetParam().says + "\n");
+  EXPECT_TRUE(Files(dir.File("shots")).empty()) << "nothing is written for a refused recording";
+}
+
+const char kHead[] = "# r94panel recording 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, RefusedReplay,
+    ::testing::Values(
+        BadRecording{"CutOff", std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n",
+                     "offset 63: no end entry: the recording was cut off"},
+        BadRecording{"CutInALine", std::string(kHead) + "0 O\n10 R AA 5A 0",
+                     "offset 27: the last line is cut off"},
+        BadRecording{"Newer", "# r94panel recording 7\n0 E\n",
+                     "offset 0: format 7 is newer than this program reads (1)"},
+        BadRecording{"Corrupt", std::string(kHead) + "0 O\n10 R AA 5A 0G FC\n20 E\n",
+                     "offset 27: '0G' is not a byte in hex"},
+        BadRecording{"PassNeverReached",
+                     std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
+                     "offset 44: the recorded bytes and ticks do not lead to this pass"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A session recorded by one terminal, played by r94sim into another: the
+// second terminal receives the very bytes, no faster than recorded.
+TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
+  TempDir dir;
+  {
+    Pty pty;
+    Child first;
+    ASSERT_TRUE(first.Start(R94PANEL_BIN,
+                            {"--headless", "--device", pty.slave(), "--record", dir.File("a.rec")},
+                            dir.path()));
+    // The terminal empties the line as it opens it: the frames come after.
+    ASSERT_TRUE(first.WaitStderr(": device opened\n", Seconds(kWaitS))) << first.err();
+    Controller controller(&pty, Line::Good, 100);  // 100 frames over 2 s
+    ASSERT_TRUE(first.WaitStderr(": no frames for 5 s\n", Seconds(kWaitS))) << first.err();
+    StopCleanly(first);
+  }
+  const Received recorded = ReceivedOf(Text(dir.File("a.rec")));
+  ASSERT_EQ(recorded.bytes.size(), 100u * 145u);
+
+  Child sim;
+  ASSERT_TRUE(
+      sim.Start(R94SIM_BIN, {"--pty", "--replay", dir.File("a.rec"), "--speed", "2"}, dir.path()));
+  ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kWaitS))) << sim.err();
+  const std::string slave = sim.out().substr(0, sim.out().find('\n'));
+  Child second;
+  ASSERT_TRUE(second.Start(
+      R94PANEL_BIN, {"--headless", "--device", slave, "--record", dir.File("b.rec")}, dir.path()));
+  Ends(sim, 0);
+  ASSERT_TRUE(second.WaitStderr("link lost", Seconds(kWaitS))) << second.err();
+  StopCleanly(second);
+  const Received played = ReceivedOf(Text(dir.File("b.rec")));
+  EXPECT_TRUE(played.bytes == recorded.bytes)
+      << played.bytes.size() << " bytes played of " << recorded.bytes.size();
+  EXPECT_GE(played.span_us, recorded.span_us / 2 * 9 / 10) << "twice as fast, not more";
+}
+
+// --- The monitor in the window ---------------------------------------------------
+
+// The environment of a terminal in a window of `x`, given back at the end.
+class InTheWindow {
+ public:
+  explicit InTheWindow(const xvfb::Server& x) {
+    for (const char* v : {"DISPLAY", "ASAN_OPTIONS", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
+      const char* was = std::getenv(v);
+      saved_.emplace_back(v, was ? was : "");
+    }
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // The window libraries keep some memory to the end of the process.
+    const std::string asan = saved_[1].second;
+    setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+  }
+  ~InTheWindow() {
+    for (const auto& [name, value] : saved_) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+uint32_t Rgb(int index) {
+  const auto c = [&](int k) {
+    return static_cast<uint32_t>((PALETTE[3 * index + k] * 255 + 31) / 63);
+  };
+  return c(0) << 16 | c(1) << 8 | c(2);
+}
+
+// Text as the terminal's fonts draw it at screen (x, y); the rectangle it
+// covers, 12 rows high, in *w.
+std::vector<uint8_t> Drawn(int x, int y, const std::vector<std::pair<std::string, int>>& parts,
+                           int* w) {
+  std::vector<uint8_t> px(640 * 480, 0);
+  const Canvas c{px.data(), 640, 480};
+  int at = x;
+  for (const auto& [text, colour] : parts)
+    at = CanvasText(c, at, y, text.c_str(), SMALL, static_cast<uint8_t>(colour));
+  *w = at - x;
+  return px;
+}
+
+// The window shows `want` (screen indices) over screen (x, y, w, 12); the
+// window is 640 x 480 at scale 1.
+bool Shows(const std::string& display, Window win, const std::vector<uint8_t>& want, int x, int y,
+           int w, std::string* why) {
+  xvfb::Image img;
+  if (!xvfb::Capture(display, win, &img) || img.w < 640 || img.h < 480) {
+    *why = "no window picture";
+    return false;
+  }
+  const int ox = (img.w - 640) / 2, oy = (img.h - 480) / 2;
+  for (int yy = y; yy < y + 12; ++yy)
+    for (int xx = x; xx < x + w; ++xx)
+      if (img.At(ox + xx, oy + yy) != Rgb(want[yy * 640 + xx])) {
+        *why = "screen (" + std::to_string(xx) + "," + std::to_string(yy) + ") differs";
+        return false;
+      }
+  return true;
+}
+
+// A controller sending bytes that never make a frame: the band says so in
+// the window, F12 puts the page in the picture's place, and the display's
+// capture is the same with the page shown as without.
+TEST(MonitorInTheWindow, TheBandSaysTheStateAndThePageLeavesTheCaptureAlone) {
+  xvfb::Server x;
+  ASSERT_TRUE(x.Start(1280, 1024, {"-ardelay", "5000", "-arinterval", "1000"})) << x.error();
+  InTheWindow env(x);
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(
+      c.Start(R94PANEL_BIN, {"--device", pty.slave(), "--scale", "1", "--monitor"}, dir.path()));
+  Controller controller(&pty, Line::Random);
+  ASSERT_TRUE(c.WaitStderr(std::string(": ") + kGarbled + "\n", Seconds(kWaitS))) << c.err();
+  const Window win = xvfb::FindWindow(x.display(), "r94panel", std::chrono::seconds(kWaitS));
+  ASSERT_NE(win, 0u) << c.err();
+
+  int wb = 0, wp = 0;
+  const auto band =
+      Drawn(12, 384, {{pty.slave() + ": ", 14}, {"bytes but no valid frame", 13}}, &wb);
+  std::string why;
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                              [&] { return Shows(x.display(), win, band, 12, 384, wb, &why); }))
+      << "the band: " << why;
+
+  auto capture = [&](Bytes* bmp) {
+    std::remove(dir.File("SCR_FF.BMP").c_str());
+    ASSERT_TRUE(xvfb::Xdo({"key", "F5"}, std::chrono::seconds(kWaitS)));
+    ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+      return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790;
+    }));
+  };
+  ASSERT_TRUE(
+      xvfb::Xdo({"windowfocus", "--sync", std::to_string(win)}, std::chrono::seconds(kWaitS)));
+  Bytes before, with_page;
+  capture(&before);
+  ASSERT_TRUE(xvfb::Xdo({"key", "F12"}, std::chrono::seconds(kWaitS)));
+  const auto page = Drawn(12, 8, {{"LINK MONITOR", 14}}, &wp);
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                              [&] { return Shows(x.display(), win, page, 12, 8, wp, &why); }))
+      << "the page: " << why;
+  capture(&with_page);
+  EXPECT_TRUE(before == with_page) << "the capture changed with the page";
+  ASSERT_TRUE(xvfb::Xdo({"key", "F12"}, std::chrono::seconds(kWaitS)));
+  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                              [&] { return Shows(x.display(), win, band, 12, 384, wb, &why); }))
+      << "the band again: " << why;
+  StopCleanly(c);
+}
+
+// --- The full line rate ------------------------------------------------------
+
+// 'U' frames back to back at 115200 baud, one every 12.6 ms, with the
+// recording on: the receiver must accept every one, and the recording must
+// hold every byte. R94_SOAK_SECONDS sets the length (20 s unless set; the
+// measurement of record runs it for 600).
+TEST(Soak, EveryFrameAtTheFullLineRateWithTheRecordingOn) {
+  const char* env = std::getenv("R94_SOAK_SECONDS");
+  const long seconds = env && std::atol(env) > 0 ? std::atol(env) : 20;
+  const long frames = seconds * 1000000 / 12600;
+  TempDir dir;
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN,
+                      {"--headless", "--device", pty.slave(), "--record", dir.File("soak.rec")},
+                      dir.path()));
+  ASSERT_TRUE(c.WaitStderr(": device opened\n", Seconds(kWaitS))) << c.err();
+  Bytes status(89, 0);
+  status[36] = 26;  // DATA3.REZIM: a plunge program
+  Bytes data(52, 0x11);
+  data.insert(data.end(), status.begin(), status.end());
+  const Bytes frame = Frame('U', data);
+  const auto start = std::chrono::steady_clock::now();
+  for (long i = 0; i < frames; ++i) {
+    // On the line's own clock: a late write catches up, never drifts.
+    std::this_thread::sleep_until(start + std::chrono::microseconds(12600 * i));
+    ASSERT_TRUE(pty.Write(frame)) << "frame " << i;
+    pty.Pending();
+  }
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(c.WaitStderr(": no frames for 5 s\n", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.Signal(SIGUSR1));
+  ASSERT_TRUE(c.WaitStderr("reconnects", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+  EXPECT_EQ(CountAfter(c.err(), "frames "), frames) << c.err();
+  EXPECT_EQ(CountAfter(c.err(), "U "), frames) << c.err();
+  EXPECT_EQ(CountAfter(c.err(), "rejected "), 0) << c.err();
+  EXPECT_EQ(CountAfter(c.err(), "stray bytes "), 0) << c.err();
+  const Received recorded = ReceivedOf(Text(dir.File("soak.rec")));
+  EXPECT_EQ(recorded.bytes.size(), static_cast<size_t>(frames) * frame.size());
+  Child replay;
+  ASSERT_TRUE(replay.Start(R94PANEL_BIN, {"--replay", dir.File("soak.rec")}, dir.path()));
+  Ends(replay, 0);
+  std::printf("soak: %ld frames in %.1f s (%.2f ms apart), all accepted, %zu bytes recorded\n",
+              frames, took_s, took_s * 1000 / static_cast<double>(frames), recorded.bytes.size());
+}
+
+}  // namespace
