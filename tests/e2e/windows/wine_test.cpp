@@ -87,7 +87,7 @@ struct WineCase {
   int com;             // the prefix's COM number
   const char* device;  // what the terminal is told
   uint8_t prep;        // the switch position in the settings file
-  int reconnects;      // connections after the first, each with its "device opened"
+  int reconnects;      // unplugs, each followed by a new connection with frames
 };
 
 void PrintTo(const WineCase& c, std::ostream* os) { *os << c.name; }
@@ -116,11 +116,21 @@ TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
                                           << sim.err() << "r94panel.exe:\n"
                                           << term.err();
   if (tc.reconnects > 0) {
+    // Each unplug is told, and is followed by an opening that carries
+    // frames. (Under wine on a loaded machine a pty opened anew is now and
+    // then lost once more right after; the terminal then opens it again, so
+    // the count of openings is not fixed here.)
     EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kStartS))) << term.err();
-    EXPECT_EQ(Child::Count(term.err(), "device opened"), 1 + tc.reconnects) << term.err();
-    // The scenario's last connection carries a frame. (Windows ends its
-    // lines with CR LF.)
-    EXPECT_LT(term.err().rfind("device opened"), term.err().rfind(": link up\r\n")) << term.err();
+    const std::string& err = term.err();
+    size_t at = 0;
+    for (int i = 0; i < tc.reconnects; ++i) {
+      at = err.find("link lost", at);
+      ASSERT_NE(at, std::string::npos) << err;
+      at = err.find("device opened", at);
+      ASSERT_NE(at, std::string::npos) << err;
+      at = err.find(": link up\r\n", at);  // Windows ends its lines with CR LF
+      ASSERT_NE(at, std::string::npos) << err;
+    }
   }
   InterruptCleanly(term);
   Bytes saved;
