@@ -3,9 +3,11 @@
 // r94sim's --link name, which follows the pty through an unplug), so the
 // Windows link thread, port set-up, reconnect and console interrupt run on
 // real bytes. Each case has a COM number of its own: the cases run at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -66,12 +68,40 @@ bool StartTerminal(Child* c, const TempDir& dir, const std::string& device) {
                   kWineEnv);
 }
 
+// A pty's slave kept locked while the test runs. Wine takes a COM port
+// with neither the lock nor the exclusive flag the native programs use, so
+// a native terminal of another test that retries a stale /dev/pts name (a
+// number the kernel gave out anew to this test's pty) would open it beside
+// wine's terminal and flush its line; with the lock held here it finds the
+// port in use and leaves it alone.
+class SlaveLock {
+ public:
+  explicit SlaveLock(const std::string& slave)
+      : fd_(::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    ok_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  explicit SlaveLock(int held) : ok_(::flock(held, LOCK_EX | LOCK_NB) == 0) {}
+  ~SlaveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SlaveLock(const SlaveLock&) = delete;
+  SlaveLock& operator=(const SlaveLock&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
 // r94sim on a new pty with its link in `dir`; false if it printed no path.
 bool StartSim(Child* sim, const TempDir& dir, const std::vector<std::string>& more) {
   std::vector<std::string> args = {"--pty", "--link", dir.File(kLink)};
   args.insert(args.end(), more.begin(), more.end());
   return sim->Start(R94SIM_BIN, args, dir.path()) && sim->WaitStdout("\n", Seconds(kStartS));
 }
+
+// The pty r94sim printed first.
+std::string FirstPty(const Child& sim) { return sim.out().substr(0, sim.out().find('\n')); }
 
 // A console interrupt (wine turns SIGINT into Ctrl+C), then a clean exit.
 void InterruptCleanly(Child& c) {
@@ -105,6 +135,8 @@ TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
       << sim.err();
   ComPort port(tc.com, dir.File(kLink));
   ASSERT_TRUE(port.ok());
+  const SlaveLock lock(FirstPty(sim));
+  ASSERT_TRUE(lock.ok());
 
   Child term;
   ASSERT_TRUE(StartTerminal(&term, dir, tc.device));
@@ -159,6 +191,8 @@ TEST(WinePort, SecondTerminalIsToldThePortIsInUseAndTakesItLater) {
   ASSERT_TRUE(first.WaitStderr("not found; retrying every second", Seconds(kStartS)))
       << first.err();
   ASSERT_TRUE(StartSim(&sim, dir, {})) << sim.err();
+  const SlaveLock lock(FirstPty(sim));
+  ASSERT_TRUE(lock.ok());
   ASSERT_TRUE(first.WaitStderr(": link up\r\n", Seconds(kStartS))) << first.err();
 
   ASSERT_TRUE(StartTerminal(&second, dir2, "\\\\.\\com6"));
@@ -216,6 +250,8 @@ TEST(WineSim, ServesAComPortToTheTerminal) {
   ASSERT_TRUE(sim_side.ok() && term_side.ok());
   ComPort sim_port(12, sim_side.slave()), term_port(13, term_side.slave());
   ASSERT_TRUE(sim_port.ok() && term_port.ok());
+  const SlaveLock sim_lock(sim_side.held_slave()), term_lock(term_side.held_slave());
+  ASSERT_TRUE(sim_lock.ok() && term_lock.ok());
   Cable cable(sim_side, term_side);
   Child sim, term;
   ASSERT_TRUE(sim.Start("/usr/bin/wine",

@@ -5,6 +5,7 @@
 // the controller's side of the link as a press, and its release as one;
 // the end of the session releases a key still held and saves the switch.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +60,9 @@ class WineWindow : public ::testing::Test {
     com_ = std::string(R94_WINEPREFIX_X) + "/dosdevices/com" + std::to_string(kCom);
     ::unlink(com_.c_str());
     ASSERT_EQ(::symlink(wine_pty_.slave().c_str(), com_.c_str()), 0);
+    // Wine takes the port without a lock: this one keeps the native
+    // terminals of other tests (retrying stale /dev/pts names) off it.
+    ASSERT_EQ(::flock(wine_pty_.held_slave(), LOCK_EX | LOCK_NB), 0);
   }
   void TearDown() override { ::unlink(com_.c_str()); }
 
