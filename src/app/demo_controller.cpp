@@ -84,6 +84,8 @@ SimIoEvent Wait(void* ctx, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t
   if (d->trace) TraceTerminal(d);
   const int detents = d->wheel.exchange(0);
   if (detents != 0) {
+    if (d->trace)
+      std::fprintf(stderr, "r94panel: demo: hand wheel %+d reached the controller\n", detents);
     SessionWheel(&d->session, detents);
     return SimIoEvent::Idle;
   }

@@ -6,8 +6,9 @@
 // turns the simulated hand wheel.
 //
 // With the environment variable R94_DEMO_TRACE set (not empty), stderr gets a
-// line for each new mode code in the frames the terminal's receiver accepts
-// and for each new panel state the controller receives.
+// line for each new mode code in the frames the terminal's receiver accepts,
+// for each new panel state the controller receives and for each turn of the
+// hand wheel it is given (the detents the serving thread took at once).
 // Plain header: no system types.
 #pragma once
 #include <string>

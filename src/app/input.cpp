@@ -162,6 +162,12 @@ unsigned HeldKeysChangedBy(const InputEvent& e) {
 
 }  // namespace
 
+void SendReleases() {
+  ReleaseHeldKeys();
+  // One message a pass: a full state and the four releases at most.
+  for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
+}
+
 int ApplyInput(const InputEvent* ev, int n, bool* closed) {
   // Changes of different keys in one batch are made together, as keys that
   // changed within one pass, and the transmitter reports them in its own

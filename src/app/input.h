@@ -27,6 +27,11 @@
 // key is then released, as when the focus is lost). Main thread.
 int ApplyInput(const InputEvent* ev, int n, bool* closed);
 
+// On the way out: every held key released and the releases sent, so the
+// controller is never left believing a key is held (a few passes of the
+// transmitter, a full state that is due included). Main thread.
+void SendReleases();
+
 // Every pointer lifted, holding nothing (start-up, tests).
 void ResetPointers();
 

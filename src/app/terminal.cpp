@@ -79,14 +79,6 @@ bool TakeWindowInput() {
   return !closed;
 }
 
-// The controller must never be left believing a key is held: on the way
-// out every held key is released and the releases sent (one message a
-// pass, so a few calls at most).
-void SendReleases() {
-  ReleaseHeldKeys();
-  for (int i = 0; i < 8 && SendPending(); ++i) SendSts();
-}
-
 // From the first pass on; before it nothing has been set up that needs an
 // orderly end, and the settings file is not written.
 bool running = false;

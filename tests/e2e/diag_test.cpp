@@ -17,8 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 #include "graphics/panel.h"
 #include "graphics/text.h"
 
@@ -34,14 +33,7 @@ using e2e::TempDir;
 // loaded machine.
 constexpr int kWaitS = 30;
 
-Bytes Frame(uint8_t type, const Bytes& data) {
-  Bytes f{0xAA, type, static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
-  f.push_back(static_cast<uint8_t>(-sum));
-  return f;
-}
+using wire::Frame;
 
 enum class Line : uint8_t { Silent, Random, BadChecksum, Good };
 
@@ -383,8 +375,9 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
   Child sim;
   ASSERT_TRUE(
       sim.Start(R94SIM_BIN, {"--pty", "--replay", dir.File("a.rec"), "--speed", "2"}, dir.path()));
-  ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kWaitS))) << sim.err();
-  const std::string slave = sim.out().substr(0, sim.out().find('\n'));
+  const std::string slave = sim.FirstLine(Seconds(kWaitS));
+  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  const e2e::KeepOpen keep(slave);
   Child second;
   ASSERT_TRUE(second.Start(
       R94PANEL_BIN, {"--headless", "--device", slave, "--record", dir.File("b.rec")}, dir.path()));
@@ -398,34 +391,6 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
 }
 
 // --- The monitor in the window ---------------------------------------------------
-
-// The environment of a terminal in a window of `x`, given back at the end.
-class InTheWindow {
- public:
-  explicit InTheWindow(const xvfb::Server& x) {
-    for (const char* v : {"DISPLAY", "ASAN_OPTIONS", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
-      const char* was = std::getenv(v);
-      saved_.emplace_back(v, was ? was : "");
-    }
-    setenv("DISPLAY", x.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // The window libraries keep some memory to the end of the process.
-    const std::string asan = saved_[1].second;
-    setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
-  }
-  ~InTheWindow() {
-    for (const auto& [name, value] : saved_) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 uint32_t Rgb(int index) {
   const auto c = [&](int k) {
@@ -470,48 +435,46 @@ bool Shows(const std::string& display, Window win, const std::vector<uint8_t>& w
 // the window, F12 puts the page in the picture's place, and the display's
 // capture is the same with the page shown as without.
 TEST(MonitorInTheWindow, TheBandSaysTheStateAndThePageLeavesTheCaptureAlone) {
-  xvfb::Server x;
-  ASSERT_TRUE(x.Start(1280, 1024, {"-ardelay", "5000", "-arinterval", "1000"})) << x.error();
-  InTheWindow env(x);
   TempDir dir;
   Pty pty;
-  Child c;
-  ASSERT_TRUE(
-      c.Start(R94PANEL_BIN, {"--device", pty.slave(), "--scale", "1", "--monitor"}, dir.path()));
+  ASSERT_TRUE(pty.ok());
+  e2e::PanelWindow w;
+  ASSERT_TRUE(w.StartServer(e2e::kSlowRepeat));
+  ASSERT_TRUE(w.StartPanel({"--device", pty.slave(), "--scale", "1", "--monitor"}, dir.path()));
+  Child& c = w.panel;
   Controller controller(&pty, Line::Random);
   ASSERT_TRUE(c.WaitStderr(std::string(": ") + kGarbled + "\n", Seconds(kWaitS))) << c.err();
-  const Window win = xvfb::FindWindow(x.display(), "r94panel", std::chrono::seconds(kWaitS));
-  ASSERT_NE(win, 0u) << c.err();
+  const Window win = w.window;
+  const std::string display = w.display();
 
   int wb = 0, wp = 0;
   const auto band =
       Drawn(12, 384, {{pty.slave() + ": ", 14}, {"bytes but no valid frame", 13}}, &wb);
   std::string why;
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(x.display(), win, band, 12, 384, wb, &why); }))
+                              [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
       << "the band: " << why;
 
   auto capture = [&](Bytes* bmp) {
     std::remove(dir.File("SCR_FF.BMP").c_str());
-    ASSERT_TRUE(xvfb::Xdo({"key", "F5"}, std::chrono::seconds(kWaitS)));
+    ASSERT_TRUE(w.Xdo({"key", "F5"}));
     ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
       return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790;
     }));
   };
-  ASSERT_TRUE(
-      xvfb::Xdo({"windowfocus", "--sync", std::to_string(win)}, std::chrono::seconds(kWaitS)));
+  ASSERT_TRUE(w.Focus());
   Bytes before, with_page;
   capture(&before);
-  ASSERT_TRUE(xvfb::Xdo({"key", "F12"}, std::chrono::seconds(kWaitS)));
+  ASSERT_TRUE(w.Xdo({"key", "F12"}));
   const auto page = Drawn(12, 8, {{"LINK MONITOR", 14}}, &wp);
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(x.display(), win, page, 12, 8, wp, &why); }))
+                              [&] { return Shows(display, win, page, 12, 8, wp, &why); }))
       << "the page: " << why;
   capture(&with_page);
   EXPECT_TRUE(before == with_page) << "the capture changed with the page";
-  ASSERT_TRUE(xvfb::Xdo({"key", "F12"}, std::chrono::seconds(kWaitS)));
+  ASSERT_TRUE(w.Xdo({"key", "F12"}));
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(x.display(), win, band, 12, 384, wb, &why); }))
+                              [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
       << "the band again: " << why;
   StopCleanly(c);
 }

@@ -10,61 +10,34 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 
 namespace {
 
 using e2e::Bytes;
+using e2e::kWaitS;
 using e2e::Seconds;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
-constexpr int kWaitS = 30;
-
-// A held key must not repeat within a case.
-const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
-
-bool Xdo(const std::vector<std::string>& args) {
-  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
-}
 
 bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
 
 class Faults : public ::testing::Test {
  protected:
-  void TearDown() override {
-    Restore("DISPLAY", display_was_);
-    Restore("ASAN_OPTIONS", asan_was_);
-  }
-
   // Xvfb, the terminal in its window with the settings byte `prep`, its
-  // start-up messages read and the focus on it.
+  // start-up messages read and the focus on it. A held key must not repeat
+  // within a case.
   void Start(uint8_t prep) {
-    ASSERT_TRUE(x_.Start(1280, 1024, kSlowRepeat)) << x_.error();
+    ASSERT_TRUE(win_.StartServer(e2e::kSlowRepeat));
     ASSERT_TRUE(pty_.ok());
     ASSERT_TRUE(dir_.Write(kSettings, {prep}));
-    Remember("DISPLAY", &display_was_);
-    Remember("ASAN_OPTIONS", &asan_was_);
-    setenv("DISPLAY", x_.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // The window libraries keep some memory to the end of the process; the
-    // leak check of the program's own code runs in the unit tests.
-    setenv("ASAN_OPTIONS",
-           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
-    ASSERT_TRUE(
-        panel_.Start(R94PANEL_BIN, {"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
-    const Bytes startup[] = {
-        {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
-    for (const Bytes& want : startup) {
-      Bytes got;
-      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
-      ASSERT_EQ(got, want) << e2e::Hex(got);
-    }
-    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
-    ASSERT_NE(window_, 0u) << panel_.err();
-    ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window_)}));
+    ASSERT_TRUE(win_.StartPanel({"--device", pty_.slave(), "--scale", "1"}, dir_.path()));
+    ASSERT_TRUE(e2e::ReadStartup(pty_, prep));
+    window_ = win_.window;
+    ASSERT_TRUE(win_.Focus());
   }
+
+  bool Xdo(const std::vector<std::string>& args) { return win_.Xdo(args); }
 
   // The next key message ('l' pressed or 'L' released), past any full state.
   void ExpectKey(uint8_t type, uint8_t index) {
@@ -103,24 +76,11 @@ class Faults : public ::testing::Test {
     ASSERT_TRUE(sent);
   }
 
-  xvfb::Server x_;
   e2e::TempDir dir_;
   e2e::Pty pty_;
-  e2e::Child panel_;
+  e2e::PanelWindow win_;
+  e2e::Child& panel_ = win_.panel;
   Window window_ = 0;
-
- private:
-  static void Remember(const char* name, std::string* was) {
-    const char* v = getenv(name);
-    *was = v ? v : "";
-  }
-  static void Restore(const char* name, const std::string& was) {
-    if (was.empty())
-      unsetenv(name);
-    else
-      setenv(name, was.c_str(), 1);
-  }
-  std::string display_was_, asan_was_;
 };
 
 // Another X client destroys the window while F3 is held: the controller

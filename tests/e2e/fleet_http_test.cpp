@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "e2e/fleet.h"
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 
 namespace {
 
@@ -75,48 +74,17 @@ void StartWithToken(Child& term, const TempDir& dir, const std::vector<std::stri
 
 class FleetWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Remember("DISPLAY", &display_was_);
-    Remember("ASAN_OPTIONS", &asan_was_);
-  }
-  void TearDown() override {
-    Restore("DISPLAY", display_was_);
-    Restore("ASAN_OPTIONS", asan_was_);
-  }
   // r94panel --demo in a window under Xvfb, with the focus.
   void Start(const std::vector<std::string>& args) {
-    ASSERT_TRUE(x_.Start()) << x_.error();
+    ASSERT_TRUE(win_.StartServer());
     ASSERT_TRUE(dir_.Write(kSettings, {0}));
-    setenv("DISPLAY", x_.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // The window libraries keep some memory to the end of the process.
-    setenv("ASAN_OPTIONS",
-           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
-    ASSERT_TRUE(term_.Start(R94PANEL_BIN, args, dir_.path()));
-    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
-    ASSERT_NE(window_, 0u) << term_.err();
-    ASSERT_TRUE(xvfb::Xdo({"windowfocus", "--sync", std::to_string(window_)},
-                          std::chrono::seconds(kWaitS)));
+    ASSERT_TRUE(win_.StartPanel(args, dir_.path()));
+    ASSERT_TRUE(win_.Focus());
   }
 
-  xvfb::Server x_;
   TempDir dir_;
-  Child term_;
-  ::Window window_ = 0;
-
- private:
-  static void Remember(const char* name, std::string* was) {
-    const char* v = getenv(name);
-    *was = v ? v : "";
-  }
-  static void Restore(const char* name, const std::string& was) {
-    if (was.empty())
-      unsetenv(name);
-    else
-      setenv(name, was.c_str(), 1);
-  }
-  std::string display_was_, asan_was_;
+  e2e::PanelWindow win_;
+  Child& term_ = win_.panel;
 };
 
 // The picture before and after F5 is the same picture, so the capture took
@@ -133,7 +101,7 @@ TEST_F(FleetWindow, ScreenPngIsTheF5CaptureOfTheSameMoment) {
     const Response before = fleet::Get("127.0.0.1", port, "/screen.png");
     ASSERT_EQ(before.status, 200);
     std::remove(dir_.File("SCR_0C.BMP").c_str());
-    ASSERT_TRUE(xvfb::Xdo({"key", "F5"}, std::chrono::seconds(kWaitS)));
+    ASSERT_TRUE(win_.Xdo({"key", "F5"}));
     e2e::Bytes bmp;
     if (!xvfb::WaitUntil(std::chrono::seconds(5), [&] { return dir_.Read("SCR_0C.BMP", &bmp); }))
       continue;
@@ -156,7 +124,7 @@ TEST_F(FleetWindow, ScreenPngIsTheF5CaptureOfTheSameMoment) {
     compared = true;
   }
   EXPECT_TRUE(compared) << "no stable picture to compare\n" << term_.err();
-  ASSERT_TRUE(xvfb::Xdo({"key", "Escape"}, std::chrono::seconds(kWaitS)));
+  ASSERT_TRUE(win_.Xdo({"key", "Escape"}));
   int status = 0;
   EXPECT_TRUE(term_.WaitExit(Seconds(kWaitS), &status) && e2e::ExitedWith(status, 0))
       << term_.err();
@@ -426,6 +394,7 @@ TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
                         dir.path()));
   ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kWaitS))) << sim.err();
   const std::string slave = sim.out().substr(0, sim.out().find('\n'));
+  const e2e::KeepOpen keep(slave);
   Child term;
   ASSERT_TRUE(term.Start(R94PANEL_BIN, {"--headless", "--device", slave, "--http", "127.0.0.1:0"},
                          dir.path()));

@@ -68,6 +68,7 @@ TEST(FleetMqtt, StateFollowsTheModesEventsFollowTheLineAndTheWillSaysOffline) {
   Child sim;
   const std::string slave = StartSim(sim, dir, "fleet_modes.scn");
   ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  const e2e::KeepOpen keep(slave);
   Child term;
   ASSERT_TRUE(term.Start(R94PANEL_BIN,
                          {"--headless", "--device", slave, "--mqtt", broker.url(), "--mqtt-prefix",

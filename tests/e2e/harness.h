@@ -2,20 +2,25 @@
 // temporary working directory and talks to it through a real pseudo-terminal.
 //
 //   TempDir  a fresh directory, removed with everything in it
-//   Pty      a pseudo-terminal pair: the test keeps the master (raw), the
-//            program gets the slave's path; bytes read with deadlines
-//   Child    fork/exec with stdout and stderr collected, signals, exit status
+//   Line     one end of a serial line, raw: bytes and frames read with deadlines
+//   Pty      a pseudo-terminal pair: the test keeps the master (a Line), the
+//            program gets the slave's path
+//   Tty      a terminal the test opens by its path, as the terminal program
+//            would (a Line)
+//   Child    fork/exec with stdout and stderr collected, environment,
+//            signals, exit status
 //
 // Every wait takes a Deadline and waits on the real condition (poll), never a
 // fixed sleep; deadlines are generous so a loaded machine does not fail them.
 #pragma once
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -29,12 +34,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "wire.h"
+
+extern char** environ;
 
 namespace e2e {
 
 using Bytes = std::vector<uint8_t>;
+
+// A message, a line, a file, an exit: on a loaded machine with the
+// sanitizers each single wait may take seconds, so each has this.
+constexpr int kWaitS = 30;
+// A sanitized program's start up to its device or window, on a loaded
+// machine; the scenarios' first expectations allow the same.
+constexpr int kStartS = 60;
 
 class Deadline {
  public:
@@ -53,6 +75,42 @@ class Deadline {
 
 inline Deadline Seconds(int s) { return Deadline(std::chrono::seconds(s)); }
 
+// Tries `ready` until it holds or the deadline passes. The pause between
+// tries only spaces them out; the outcome is the condition.
+inline bool WaitFor(const Deadline& d, const std::function<bool()>& ready) {
+  for (;;) {
+    if (ready()) return true;
+    if (d.Passed()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20, d.RemainingMs() + 1)));
+  }
+}
+
+// Every pseudo-terminal of a test process and of the programs it starts
+// lives in a devpts instance of its own where it can be had: then a
+// terminal of another test run on this machine, trying /dev/pts/N again
+// after its own pty went, can never take one of this run's over, nor one
+// of this run's one of theirs. It takes root (a mount namespace of the
+// process's own); elsewhere the system's /dev/pts is shared as before.
+inline bool PrivatePtys() {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
+  // Nothing mounted here reaches the rest of the system.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (::mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC,
+              "newinstance,ptmxmode=0666,mode=0620,gid=5") != 0)
+    return false;
+  if (::mount("/dev/pts/ptmx", "/dev/ptmx", nullptr, MS_BIND, nullptr) != 0) {
+    ::umount("/dev/pts");
+    return false;
+  }
+  return true;
+}
+// Once, before any test of the process runs. The wine tests keep the
+// system's /dev/pts: the wine server they share, outside any test's
+// namespace, must see their ptys (they lock them instead).
+#ifndef R94_E2E_SHARED_PTYS
+inline const bool kPrivatePtys = PrivatePtys();
+#endif
+
 // ---------------------------------------------------------------------------
 
 class TempDir {
@@ -62,10 +120,9 @@ class TempDir {
     if (::mkdtemp(tmpl)) path_ = tmpl;
   }
   ~TempDir() {
-    if (!path_.empty())
-      ::nftw(
-          path_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); },
-          16, FTW_DEPTH | FTW_PHYS);
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -74,24 +131,34 @@ class TempDir {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   bool Write(const std::string& name, const Bytes& data) const {
-    FILE* f = std::fopen(File(name).c_str(), "wb");
-    if (!f) return false;
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
+    std::ofstream f(File(name), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    f.close();
+    return !f.fail();
   }
-  // The file's bytes; false when it does not exist.
+  bool WriteText(const std::string& name, const std::string& text) const {
+    return Write(name, Bytes(text.begin(), text.end()));
+  }
+  // The file's bytes; false when it cannot be read.
   bool Read(const std::string& name, Bytes* out) const {
-    FILE* f = std::fopen(File(name).c_str(), "rb");
+    std::ifstream f(File(name), std::ios::binary);
     if (!f) return false;
-    out->clear();
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out->push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return true;
+    out->assign(std::istreambuf_iterator<char>(f), {});
+    return !f.bad();
   }
+  bool Remove(const std::string& name) const { return ::unlink(File(name).c_str()) == 0; }
   bool Exists(const std::string& name) const {
     struct stat st;
     return ::lstat(File(name).c_str(), &st) == 0;
+  }
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path_, ec))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   // Points `name` at `target`, replacing an old link in one step (rename), as
   // udev does with /dev/serial/by-id names.
@@ -108,37 +175,28 @@ class TempDir {
 
 // ---------------------------------------------------------------------------
 
-class Pty {
+// One end of a serial line, non-blocking; the descriptor belongs to it.
+class Line {
  public:
-  Pty() { Open(); }
-  ~Pty() { Close(); }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
+  Line() = default;
+  ~Line() { CloseLine(); }
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
 
-  bool ok() const { return master_ >= 0; }
-  const std::string& slave() const { return slave_; }
-  int master() const { return master_; }
-  // The test's own descriptor of the slave (see Open).
-  int held_slave() const { return held_; }
-
-  // The cable pulled: the slave hangs up and its name goes away.
-  void Close() {
-    if (held_ >= 0) ::close(held_);
-    if (master_ >= 0) ::close(master_);
-    held_ = master_ = -1;
-  }
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
   bool Write(const Bytes& b) {
     size_t done = 0;
-    Deadline d = Seconds(10);
+    Deadline d = Seconds(kWaitS);
     while (done < b.size() && !d.Passed()) {
-      ssize_t w = ::write(master_, b.data() + done, b.size() - done);
+      ssize_t w = ::write(fd_, b.data() + done, b.size() - done);
       if (w > 0) {
         done += static_cast<size_t>(w);
       } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
         return false;
       } else {
-        pollfd p{master_, POLLOUT, 0};
+        pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, d.RemainingMs());
       }
     }
@@ -149,12 +207,12 @@ class Pty {
   bool Read(size_t n, Bytes* out, const Deadline& d) {
     out->clear();
     while (out->size() < n) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{fd_, POLLIN, 0};
       int r = ::poll(&p, 1, d.RemainingMs());
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) return false;
       uint8_t buf[256];
-      ssize_t got = ::read(master_, buf, std::min(sizeof buf, n - out->size()));
+      ssize_t got = ::read(fd_, buf, std::min(sizeof buf, n - out->size()));
       if (got > 0)
         out->insert(out->end(), buf, buf + got);
       else if (got < 0 && errno != EAGAIN && errno != EINTR)
@@ -171,17 +229,75 @@ class Pty {
     Bytes all;
     uint8_t buf[256];
     ssize_t got;
-    while ((got = ::read(master_, buf, sizeof buf)) > 0) all.insert(all.end(), buf, buf + got);
+    while ((got = ::read(fd_, buf, sizeof buf)) > 0) all.insert(all.end(), buf, buf + got);
     return all;
+  }
+
+  using Frames = std::vector<wire::Parsed>;
+  // Frames from the other end until `done` holds for the frames of this
+  // call, or the deadline, or the other end hangs up; the frames either way.
+  // Bytes after the frame that satisfied `done` stay for the next call.
+  Frames ReadFrames(const std::function<bool(const Frames&)>& done, const Deadline& d) {
+    Frames frames;
+    for (;;) {
+      size_t at = 0;
+      wire::Parsed f;
+      bool met = false;
+      while (!met && wire::Next(rx_, &at, &f, true)) {
+        frames.push_back(f);
+        met = done(frames);
+      }
+      rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(at));
+      if (met || d.Passed()) return frames;
+      pollfd p{fd_, POLLIN, 0};
+      const int r = ::poll(&p, 1, d.RemainingMs());
+      if (r <= 0) continue;
+      uint8_t buf[1024];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0)
+        rx_.insert(rx_.end(), buf, buf + n);
+      else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        return frames;
+    }
+  }
+
+ protected:
+  void CloseLine() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    rx_.clear();
+  }
+  int fd_ = -1;
+
+ private:
+  Bytes rx_;
+};
+
+// A pseudo-terminal pair. The test keeps the master, raw; the program under
+// test opens the slave by its name.
+class Pty : public Line {
+ public:
+  Pty() { Open(); }
+  ~Pty() { Close(); }
+
+  const std::string& slave() const { return slave_; }
+  int master() const { return fd_; }
+  // The test's own descriptor of the slave (see Open).
+  int held_slave() const { return held_; }
+
+  // The cable pulled: the slave hangs up and its name goes away.
+  void Close() {
+    if (held_ >= 0) ::close(held_);
+    held_ = -1;
+    CloseLine();
   }
 
  private:
   void Open() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (master_ < 0) return;
+    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return;
     char name[128];
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-        ::ptsname_r(master_, name, sizeof name) != 0) {
+    if (::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0 || ::ptsname_r(fd_, name, sizeof name) != 0) {
       Close();
       return;
     }
@@ -189,18 +305,53 @@ class Pty {
     // Raw from the start, so nothing the test writes before the program has
     // set the line up is echoed back or changed.
     termios t{};
-    ::tcgetattr(master_, &t);
+    ::tcgetattr(fd_, &t);
     ::cfmakeraw(&t);
-    ::tcsetattr(master_, TCSANOW, &t);
+    ::tcsetattr(fd_, TCSANOW, &t);
     // While no slave descriptor is open the master reports a hang-up and
     // reads fail; holding one keeps the master quiet until the program opens
     // its own. The test never reads from it, so every byte goes to the program.
     held_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   }
 
-  int master_ = -1;
   int held_ = -1;
   std::string slave_;
+};
+
+// A terminal device opened by its path and set raw, as a terminal program
+// takes the slave of a pseudo-terminal another program made.
+class Tty : public Line {
+ public:
+  explicit Tty(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return;
+    termios t{};
+    ::tcgetattr(fd_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd_, TCSANOW, &t);
+  }
+  void Close() { CloseLine(); }
+};
+
+// Keeps a pseudo-terminal's number taken while the test runs, by holding a
+// descriptor of its slave (never read, line left as it is). A terminal
+// outlives the pty another program made when that program ends first (r94sim
+// at the end of its scenario), and it tries the path again every second;
+// without this the number may by then name another test's new pty, and the
+// terminal would take that one over. Declare it before the terminal's Child.
+class KeepOpen {
+ public:
+  explicit KeepOpen(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~KeepOpen() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeepOpen(const KeepOpen&) = delete;
+  KeepOpen& operator=(const KeepOpen&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
 };
 
 // ---------------------------------------------------------------------------
@@ -209,56 +360,42 @@ class Child {
  public:
   Child() = default;
   ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_fd_ >= 0) ::close(out_fd_);
-    if (err_fd_ >= 0) ::close(err_fd_);
+    Kill();
+    CloseOutput();
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Starts `program args...` in `cwd`, with stdout and stderr to pipes and
-  // `env` ("NAME=value") added to the environment.
+  // Starts `program args...` in `cwd`, with stdout and stderr to pipes. Each
+  // entry of `env` is "NAME=value", set in place of an inherited value, or a
+  // bare "NAME", removed. A started child that still runs is killed first.
+  // XDG_CONFIG_HOME and XDG_STATE_HOME are under `cwd` unless `env` says.
+  //
+  // Sanitizer findings end the program with a status of their own (86), so
+  // one can never pass for an expected exit status. Leak checking stays on
+  // unless ASAN_OPTIONS (inherited or in `env`) turns it off; those options
+  // are added after these.
   bool Start(const std::string& program, const std::vector<std::string>& args,
              const std::string& cwd, const std::vector<std::string>& env = {}) {
+    Kill();
+    CloseOutput();
+    out_.clear();
+    err_.clear();
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    if (::pipe2(err, O_CLOEXEC) != 0) return false;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+      ::close(out[0]);
+      ::close(out[1]);
+      return false;
+    }
     std::vector<std::string> argv_s{program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // Sanitizer findings end the program with a status of their own, so one
-    // can never pass for an expected exit status. Leak checking stays on.
-    std::string asan = "ASAN_OPTIONS=detect_leaks=1:exitcode=86";
-    if (const char* user = ::getenv("ASAN_OPTIONS")) asan += std::string(":") + user;
-    std::string ubsan = "UBSAN_OPTIONS=print_stacktrace=1:exitcode=86";
+    std::vector<std::string> env_s = Environment(env, cwd);
     std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 &&
-          std::strncmp(*e, "UBSAN_OPTIONS=", 14) != 0 &&
-          std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
-          std::strncmp(*e, "XDG_STATE_HOME=", 15) != 0)
-        envp.push_back(*e);
-    envp.push_back(asan.data());
-    envp.push_back(ubsan.data());
-    // The user's configuration and state folders are the test's own (inside
-    // `cwd`, absent until a test makes them), unless `env` names others: a
-    // developer's own ~/.config/r94panel never reaches a test.
-    std::vector<std::string> extra = env;
-    const struct {
-      const char* key;
-      const char* under_cwd;
-    } own[] = {{"XDG_CONFIG_HOME=", "/.config"}, {"XDG_STATE_HOME=", "/.local/state"}};
-    for (const auto& o : own) {
-      bool named = false;
-      for (const std::string& e : env) named = named || e.rfind(o.key, 0) == 0;
-      if (!named) extra.push_back(o.key + cwd + o.under_cwd);
-    }
-    for (auto& e : extra) envp.push_back(e.data());
+    for (auto& e : env_s) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) return false;
@@ -281,6 +418,7 @@ class Child {
   }
 
   pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
   bool Signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
 
   // Collects output until stderr holds `needle` `count` times, or the deadline.
@@ -299,6 +437,11 @@ class Child {
     }
     return true;
   }
+  // The first line of stdout, without its newline; empty when none came.
+  std::string FirstLine(const Deadline& d) {
+    if (!WaitStdout("\n", d)) return "";
+    return out_.substr(0, out_.find('\n'));
+  }
 
   // Waits for the exit (the output pipes reach their end, then the status).
   // True with the raw wait status in `status`.
@@ -307,6 +450,7 @@ class Child {
       if (d.Passed()) return false;
       Collect(d.RemainingMs());
     }
+    if (pid_ <= 0) return false;
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
@@ -335,8 +479,22 @@ class Child {
     return true;
   }
 
+  // The exit as a shell reports it: the exit code, or 128 + the signal that
+  // ended it; -1 when it still runs at the deadline.
+  int Finish(const Deadline& d) {
+    int status = 0;
+    if (!WaitExit(d, &status)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
+  // What has come so far, without waiting.
+  const std::string& CollectedErr() {
+    while (Collect(0)) {
+    }
+    return err_;
+  }
 
   static int Count(const std::string& hay, const std::string& needle) {
     int n = 0;
@@ -345,6 +503,55 @@ class Child {
   }
 
  private:
+  static std::string Name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+  static std::vector<std::string> Environment(const std::vector<std::string>& changes,
+                                              const std::string& cwd) {
+    std::string asan = "ASAN_OPTIONS=detect_leaks=1:exitcode=86";
+    if (const char* user = ::getenv("ASAN_OPTIONS")) asan += std::string(":") + user;
+    // The user's configuration and state folders are the test's own (inside
+    // `cwd`, absent until a test makes them), unless `changes` name others:
+    // a developer's own ~/.config/r94panel never reaches a test.
+    std::vector<std::string> all = {"XDG_CONFIG_HOME=" + cwd + "/.config",
+                                    "XDG_STATE_HOME=" + cwd + "/.local/state"};
+    all.insert(all.end(), changes.begin(), changes.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e, name = Name(v);
+      if (name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS") continue;
+      bool changed = false;
+      for (const auto& c : all) changed = changed || Name(c) == name;
+      if (!changed) env.push_back(v);
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+      const std::string& c = all[i];
+      if (c.find('=') == std::string::npos) continue;  // removed
+      if (Name(c) == "ASAN_OPTIONS") {
+        asan += ":" + c.substr(c.find('=') + 1);
+        continue;
+      }
+      // A later change of the same name wins.
+      bool later = false;
+      for (size_t j = i + 1; j < all.size(); ++j) later = later || Name(all[j]) == Name(c);
+      if (!later) env.push_back(c);
+    }
+    env.push_back(asan);
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:exitcode=86");
+    return env;
+  }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  void CloseOutput() {
+    if (out_fd_ >= 0) ::close(out_fd_);
+    if (err_fd_ >= 0) ::close(err_fd_);
+    out_fd_ = err_fd_ = -1;
+  }
+
   // One poll over both pipes; false when nothing came.
   bool Collect(int timeout_ms) {
     pollfd p[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
@@ -372,7 +579,7 @@ class Child {
   std::string err_;
 };
 
-// A clean end: exited by itself with status 0.
+// A clean end: exited by itself with status `code`.
 inline bool ExitedWith(int status, int code) {
   return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }

@@ -14,26 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using e2e::Bytes;
+using e2e::kFastRepeat;
+using e2e::kSlowRepeat;
+using e2e::kWaitS;
 using e2e::Seconds;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
-constexpr int kWaitS = 30;
-
-// Repeats far apart, for the tests where a repeat would be a second key.
-const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
-// Repeats soon and often, for the tests of auto-repeat.
-const std::vector<std::string> kFastRepeat = {"-ardelay", "100", "-arinterval", "30"};
-
-bool Xdo(const std::vector<std::string>& args) {
-  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
-}
 
 bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
 
@@ -81,60 +72,30 @@ bool RequestClose(const std::string& display, Window w) {
   return sent;
 }
 
-// The BMP file's pixel rows (bottom-up, 164 bytes, two pixels a byte).
-constexpr size_t kPixelsAt = 118, kRowBytes = 164, kRows = 248;
-uint8_t PixelOf(const Bytes& bmp, size_t row, size_t col) {
-  const uint8_t b = bmp[kPixelsAt + row * kRowBytes + col / 2];
-  return col % 2 ? b & 0x0F : b >> 4;
-}
-
 class KeysTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    Restore("DISPLAY", display_was_);
-    Restore("ASAN_OPTIONS", asan_was_);
-  }
-
   // Xvfb with `repeat` options, the terminal in its window with `settings`
   // (none when empty) at `settings_at` and `extra` options, its start-up
   // messages read and the focus on it.
   void Start(const std::vector<std::string>& repeat, const Bytes& settings = {},
              const std::vector<std::string>& extra = {},
              const std::string& settings_at = kSettings) {
-    ASSERT_TRUE(x_.Start(1280, 1024, repeat)) << x_.error();
+    ASSERT_TRUE(win_.StartServer(repeat));
     ASSERT_TRUE(pty_.ok());
     if (!settings.empty()) {
       ASSERT_TRUE(dir_.Write(settings_at, settings));
     }
-    Remember("DISPLAY", &display_was_);
-    Remember("ASAN_OPTIONS", &asan_was_);
-    setenv("DISPLAY", x_.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // The window libraries keep some memory to the end of the process; the
-    // leak check of the program's own code runs in the unit tests.
-    setenv("ASAN_OPTIONS",
-           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
     std::vector<std::string> args = {"--device", pty_.slave(), "--scale", "1"};
     args.insert(args.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(panel_.Start(R94PANEL_BIN, args, dir_.path()));
+    ASSERT_TRUE(win_.StartPanel(args, dir_.path()));
     const uint8_t prep = settings.empty() || settings[0] > 6 ? 0 : settings[0];
-    const Bytes startup[] = {
-        {0x0F, static_cast<uint8_t>(prep + 1)}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
-    for (const Bytes& want : startup) {
-      Bytes got;
-      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
-      ASSERT_EQ(got, want) << e2e::Hex(got);
-    }
-    // Only now: the window may be made twice while the renderer comes up,
-    // and the first pass runs after that.
-    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
-    ASSERT_NE(window_, 0u) << panel_.err();
-    Focus(window_);
+    ASSERT_TRUE(e2e::ReadStartup(pty_, prep));
+    ASSERT_TRUE(win_.Focus());
   }
 
-  std::string Id(Window w) const { return std::to_string(w); }
-  void Focus(Window w) { ASSERT_TRUE(Xdo({"windowfocus", "--sync", Id(w)})); }
+  bool Xdo(const std::vector<std::string>& args) { return win_.Xdo(args); }
+  std::string Id(Window w) const { return win_.Id(w); }
+  void Focus(Window w) { ASSERT_TRUE(win_.Focus(w)); }
 
   // The next key message ('l' pressed or 'L' released), past any full state.
   void ExpectKey(uint8_t type, uint8_t index) {
@@ -168,37 +129,17 @@ class KeysTest : public ::testing::Test {
 
   Bytes ExpectCleanExit() {
     int status = 0;
-    EXPECT_TRUE(panel_.WaitExit(Seconds(kWaitS), &status)) << "still running";
-    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << panel_.err();
-    EXPECT_EQ(panel_.err().find("Sanitizer"), std::string::npos) << panel_.err();
+    EXPECT_TRUE(win_.panel.WaitExit(Seconds(kWaitS), &status)) << "still running";
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << win_.panel.err();
+    EXPECT_EQ(win_.panel.err().find("Sanitizer"), std::string::npos) << win_.panel.err();
     Bytes saved;
     EXPECT_TRUE(dir_.Read(kSettings, &saved)) << "no settings file";
     return saved;
   }
 
-  // Waits for a screen capture file and reads it.
-  bool WaitCapture(const std::string& name, Bytes* bmp, std::chrono::milliseconds timeout) {
-    return xvfb::WaitUntil(timeout, [&] { return dir_.Read(name, bmp); });
-  }
-
-  xvfb::Server x_;
   e2e::TempDir dir_;
   e2e::Pty pty_;
-  e2e::Child panel_;
-  Window window_ = 0;
-
- private:
-  static void Remember(const char* name, std::string* was) {
-    const char* v = getenv(name);
-    *was = v ? v : "";
-  }
-  static void Restore(const char* name, const std::string& was) {
-    if (was.empty())
-      unsetenv(name);
-    else
-      setenv(name, was.c_str(), 1);
-  }
-  std::string display_was_, asan_was_;
+  e2e::PanelWindow win_;
 };
 
 TEST_F(KeysTest, FunctionKeysAreReportedWhenPressedAndWhenReleased) {
@@ -269,52 +210,24 @@ TEST_F(KeysTest, LetterAndKeypadKeysMoveTheSwitchAsTheArrowsDo) {
 TEST_F(KeysTest, F5SavesTheDisplayNamedByTheMode) {
   Start(kSlowRepeat);
   // Before any frame the mode is 0xFF.
-  ASSERT_TRUE(Xdo({"key", "F5"}));
-  Bytes ff;
-  ASSERT_TRUE(WaitCapture("SCR_FF.BMP", &ff, std::chrono::seconds(kWaitS)));
+  e2e::CaptureFile ff;
+  ASSERT_TRUE(win_.CaptureUntil(dir_, 0xFF, &ff));
 
   // A status frame with mode 26, then F5 until its capture appears: the key
   // may be read in a pass before the one that takes the frame in.
   Bytes data(52 + 89, 0);
   data[52 + 36] = 26;  // DATA3.REZIM
-  Bytes frame{0xAA, 'U', static_cast<uint8_t>(data.size())};
-  frame.insert(frame.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : frame) sum = static_cast<uint8_t>(sum + b);
-  frame.push_back(static_cast<uint8_t>(-sum));
-  ASSERT_TRUE(pty_.Write(frame));
-  Bytes mode26;
-  e2e::Deadline d = Seconds(kWaitS);
-  bool saved = false;
-  while (!saved && !d.Passed()) {
-    ASSERT_TRUE(Xdo({"key", "F5"}));
-    saved = WaitCapture("SCR_1A.BMP", &mode26, 2s);
-  }
-  ASSERT_TRUE(saved) << "no SCR_1A.BMP";
+  ASSERT_TRUE(pty_.Write(wire::Frame('U', data)));
+  e2e::CaptureFile mode26;
+  ASSERT_TRUE(win_.CaptureUntil(dir_, 0x1A, &mode26));
 
-  for (const Bytes* bmp : {&ff, &mode26}) {
-    ASSERT_EQ(bmp->size(), 40790u);
-    EXPECT_EQ((*bmp)[0], 'B');
-    EXPECT_EQ((*bmp)[1], 'M');
-    // The black ring round the display: four pixels on every side.
-    int ring = 0, inside = 0;
-    for (size_t r = 0; r < kRows; ++r)
-      for (size_t c = 0; c < 328; ++c) {
-        const bool edge = r < 4 || r >= kRows - 4 || c < 4 || c >= 328 - 4;
-        if (edge)
-          ring += PixelOf(*bmp, r, c) != 0;
-        else
-          inside += PixelOf(*bmp, r, c) != 0;
-      }
-    EXPECT_EQ(ring, 0) << "pixels of the ring that are not black";
-    EXPECT_GT(inside, 0) << "the display inside the ring is all black";
+  for (const e2e::CaptureFile* c : {&ff, &mode26}) {
+    EXPECT_EQ(c->RingNotBlack(), 0) << "pixels of the ring that are not black";
+    EXPECT_GT(c->FrameNotBlack(), 0) << "the display inside the ring is all black";
   }
 
   // '?' has F5's code and saves too.
-  ASSERT_EQ(std::remove(dir_.File("SCR_1A.BMP").c_str()), 0);
-  ASSERT_TRUE(Xdo({"key", "question"}));
-  ASSERT_TRUE(WaitCapture("SCR_1A.BMP", &mode26, std::chrono::seconds(kWaitS)));
-  EXPECT_EQ(mode26.size(), 40790u);
+  ASSERT_TRUE(win_.CaptureUntil(dir_, 0x1A, &mode26, nullptr, "question"));
   EndWithEsc();
 }
 
@@ -327,32 +240,32 @@ TEST_F(KeysTest, WorkdirHoldsSettingsAndCapturesAndF5SaysWhere) {
   // A file of the current folder's own, which must be neither read nor written.
   ASSERT_TRUE(dir_.Write(kSettings, {5}));
   Start(kSlowRepeat, {3}, {"--workdir", "work"}, "work/R94CLCD.CFG");
-  const std::string title = xvfb::Title(x_.display(), window_);
+  const std::string title = xvfb::Title(win_.display(), win_.window);
   xvfb::Image before, during;
-  ASSERT_TRUE(xvfb::Capture(x_.display(), window_, &before));
+  ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &before));
 
   ASSERT_TRUE(Xdo({"key", "F5"}));
   const std::string saved = "r94panel: saved " + dir_.File("work/SCR_FF.BMP") + "\n";
-  EXPECT_TRUE(panel_.WaitStderr(saved, Seconds(kWaitS))) << panel_.err();
+  EXPECT_TRUE(win_.panel.WaitStderr(saved, Seconds(kWaitS))) << win_.panel.err();
   EXPECT_TRUE(dir_.Exists("work/SCR_FF.BMP"));
   EXPECT_FALSE(dir_.Exists("SCR_FF.BMP"));
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
-    return xvfb::Title(x_.display(), window_) == title + " - saved SCR_FF.BMP";
-  })) << xvfb::Title(x_.display(), window_);
-  ASSERT_TRUE(xvfb::Capture(x_.display(), window_, &during));
+    return xvfb::Title(win_.display(), win_.window) == title + " - saved SCR_FF.BMP";
+  })) << xvfb::Title(win_.display(), win_.window);
+  ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &during));
   EXPECT_TRUE(during.rgb == before.rgb) << "the window's picture changed";
   // The sign goes again by itself.
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
-    return xvfb::Title(x_.display(), window_) == title;
-  })) << xvfb::Title(x_.display(), window_);
+    return xvfb::Title(win_.display(), win_.window) == title;
+  })) << xvfb::Title(win_.display(), win_.window);
 
   ASSERT_TRUE(Xdo({"key", "Right"}));
   uint8_t state = 0x04;
   ExpectState(&state, 0x05);
   ASSERT_TRUE(Xdo({"key", "Escape"}));
   int status = 0;
-  ASSERT_TRUE(panel_.WaitExit(Seconds(kWaitS), &status)) << "still running";
-  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << panel_.err();
+  ASSERT_TRUE(win_.panel.WaitExit(Seconds(kWaitS), &status)) << "still running";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << win_.panel.err();
   Bytes kept;
   ASSERT_TRUE(dir_.Read("work/R94CLCD.CFG", &kept));
   EXPECT_EQ(kept, Bytes{4});
@@ -371,12 +284,12 @@ class KeysLost : public KeysTest, public ::testing::WithParamInterface<LoseCase>
 
 TEST_P(KeysLost, AHeldKeyIsReleasedWhenTheWindowLosesTheKeyboard) {
   Start(kSlowRepeat);
-  OtherWindow other(x_.display());
+  OtherWindow other(win_.display());
   ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] { return other.Viewable(); }));
   ASSERT_TRUE(Xdo({"keydown", "F2"}));
   ExpectKey('l', 0x03);
   if (GetParam().unmap) {
-    ASSERT_TRUE(Xdo({"windowunmap", "--sync", Id(window_)}));
+    ASSERT_TRUE(Xdo({"windowunmap", "--sync", Id(win_.window)}));
   } else {
     Focus(other.id());
   }
@@ -384,9 +297,9 @@ TEST_P(KeysLost, AHeldKeyIsReleasedWhenTheWindowLosesTheKeyboard) {
   ExpectKey('L', 0x03);
   ASSERT_TRUE(Xdo({"keyup", "F2"}));
   if (GetParam().unmap) {
-    ASSERT_TRUE(Xdo({"windowmap", "--sync", Id(window_)}));
+    ASSERT_TRUE(Xdo({"windowmap", "--sync", Id(win_.window)}));
   }
-  Focus(window_);
+  Focus(win_.window);
   // Back with the focus, keys count again and nothing stale went out.
   ASSERT_TRUE(Xdo({"key", "F1"}));
   ExpectKey('l', 0x00);
@@ -406,7 +319,7 @@ TEST_F(KeysTest, ClosingTheWindowReleasesHeldKeysAndEndsAsEscDoes) {
   ASSERT_TRUE(Xdo({"key", "Right"}));
   uint8_t state = 0x84;  // F1 held, position 3
   ExpectState(&state, 0x85);
-  ASSERT_TRUE(RequestClose(x_.display(), window_));
+  ASSERT_TRUE(RequestClose(win_.display(), win_.window));
   ExpectKey('L', 0x00);
   EXPECT_EQ(ExpectCleanExit(), Bytes{4});
   Xdo({"keyup", "F1"});

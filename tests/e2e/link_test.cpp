@@ -15,21 +15,12 @@ using e2e::TempDir;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
 // Long enough for a start-up or a full state (every 3 s) on a loaded machine.
-constexpr int kWaitS = 20;
+constexpr int kWaitS = e2e::kStartS;
 
 // The full panel state with no key held: the selector position + 1.
 Bytes FullState(uint8_t prep) { return {0x0F, static_cast<uint8_t>(prep + 1)}; }
 
-// A frame as the controller sends it: start byte, type, length, data, and
-// the checksum that makes the sum of all bytes 0 modulo 256.
-Bytes Frame(uint8_t type, const Bytes& data) {
-  Bytes f{0xAA, type, static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
-  f.push_back(static_cast<uint8_t>(-sum));
-  return f;
-}
+using wire::Frame;
 
 void StartTerminal(Child* c, const TempDir& dir, const std::string& device) {
   ASSERT_TRUE(c->Start(R94PANEL_BIN, {"--headless", "--device", device}, dir.path()));
@@ -129,8 +120,9 @@ TEST(Link, TakesFramesAndGarbageAndKeepsTalking) {
   u.insert(u.end(), status.begin(), status.end());
   Bytes v(75, 0xAA);  // start bytes inside the data are data
   v.insert(v.end(), status.begin(), status.end());
-  Bytes bad = Frame('Z', {});
-  bad.back() = static_cast<uint8_t>(bad.back() + 1);  // checksum off by one
+  Bytes high = Frame('Z', {}), low = Frame('Y', {1, 2, 3, 4, 5, 6, 7, 8});
+  high.back() = static_cast<uint8_t>(high.back() + 1);  // checksums off by one
+  low.back() = static_cast<uint8_t>(low.back() - 1);
 
   Bytes stream;
   auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
@@ -140,7 +132,8 @@ TEST(Link, TakesFramesAndGarbageAndKeepsTalking) {
   add(Frame('V', v));
   add(Frame('W', u));
   add(Frame('X', u));
-  add(bad);
+  add(high);
+  add(low);
   add({0xAA, 0xAA, 0x55, 0x00, 0x01, 0x02});  // a start that is not one
   add({0x00, 0xFF, 0x13, 0x11, 0x0D, 0x0A});  // line noise, XON/XOFF, CR LF
   add(Frame('U', Bytes(255, 0xFF)));          // longer than any record
@@ -226,7 +219,10 @@ TEST(Link, UnpluggedAndReplugged) {
   StartTerminal(&c, dir, path);
   ExpectStartup(first, 1);
 
-  first.Close();  // the slave hangs up, like an adapter pulled out
+  // The adapter pulled out: its name goes, the slave hangs up. The name
+  // first, so that it never names a pty number another test takes next.
+  ASSERT_TRUE(dir.Remove("ttyR94"));
+  first.Close();
   ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS))) << c.err();
   EXPECT_NE(c.err().find(path + ": link lost"), std::string::npos) << c.err();
 
@@ -236,6 +232,7 @@ TEST(Link, UnpluggedAndReplugged) {
   ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS), 2)) << c.err();
 
   // And once more, to show the first reconnect left nothing behind.
+  ASSERT_TRUE(dir.Remove("ttyR94"));
   second.Close();
   ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS), 2)) << c.err();
   Pty third;

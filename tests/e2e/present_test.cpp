@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 #include "link/records.h"
 
 namespace {
@@ -39,15 +38,8 @@ bool Grab(const std::string& display, Window win, int x, int y, int w, int h, Ar
   XImage* img = XGetImage(c.get(), win, x, y, w, h, AllPlanes, ZPixmap);
   if (!img) return false;
   *out = {x, y, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
-  const int rs = xvfb::Shift(img->red_mask), gs = xvfb::Shift(img->green_mask),
-            bs = xvfb::Shift(img->blue_mask);
   for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      const unsigned long p = XGetPixel(img, i, j);
-      out->rgb[static_cast<size_t>(j) * w + i] =
-          static_cast<uint32_t>(((p & img->red_mask) >> rs) << 16 |
-                                ((p & img->green_mask) >> gs) << 8 | ((p & img->blue_mask) >> bs));
-    }
+    for (int i = 0; i < w; ++i) out->rgb[static_cast<size_t>(j) * w + i] = xvfb::RgbOf(img, i, j);
   XDestroyImage(img);
   return true;
 }
@@ -60,31 +52,11 @@ Bytes StatusFrame(uint8_t rezim, int32_t xosx) {
   data[at3 + offsetof(data3, REZIM)] = rezim;
   for (int k = 0; k < 3; ++k)
     data[at3 + offsetof(data3, XOSX) + k] = static_cast<uint8_t>(xosx >> (16 - 8 * k));
-  Bytes frame{0xAA, 'U', static_cast<uint8_t>(data.size())};
-  frame.insert(frame.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : frame) sum = static_cast<uint8_t>(sum + b);
-  frame.push_back(static_cast<uint8_t>(-sum));
-  return frame;
+  return wire::Frame('U', data);
 }
 
-// The F5 capture: screen x 12..339, y 116..363, 4 bits a pixel, rows
-// bottom-up, and its colour table of 6-bit values times 4.
-constexpr int kCapX = 12, kCapY = 116, kCapW = 328, kCapH = 248;
-constexpr size_t kCapSize = 40790, kTableAt = 54, kPixelsAt = 118, kRowBytes = 164;
-
-// The colour a window shows for a capture pixel: its 6-bit values times
-// 255/63, rounded.
-uint32_t CaptureRgb(const Bytes& bmp, int x, int y) {
-  const uint8_t b = bmp[kPixelsAt + static_cast<size_t>(kCapH - 1 - y) * kRowBytes + x / 2];
-  const int index = x % 2 ? b & 0x0F : b >> 4;
-  uint32_t rgb = 0;
-  for (int k = 0; k < 3; ++k) {  // blue, green, red
-    const uint32_t six = bmp[kTableAt + 4 * index + k] / 4u;
-    rgb |= ((six * 255u + 31u) / 63u) << (8 * k);
-  }
-  return rgb;
-}
+// The F5 capture covers screen x 12..339, y 116..363.
+constexpr int kCapX = 12, kCapY = 116, kCapW = e2e::CaptureFile::kW, kCapH = e2e::CaptureFile::kH;
 
 class Run {
  public:
@@ -95,20 +67,15 @@ class Run {
   // from before its start.
   void Start() {
     ASSERT_TRUE(pty_.ok());
-    // The server resets when its last client leaves and takes no
-    // connections for that moment.
-    xvfb::WaitUntil(kWait,
-                    [&] { return (watch_ = XOpenDisplay(x_.display().c_str())) != nullptr; });
+    watch_ = XOpenDisplay(x_.display().c_str());
     ASSERT_NE(watch_, nullptr);
     XSelectInput(watch_, DefaultRootWindow(watch_), SubstructureNotifyMask);
     XSync(watch_, False);
-    ASSERT_TRUE(panel_.Start(
-        R94PANEL_BIN,
+    win_.UseServer(x_.display());
+    ASSERT_TRUE(win_.StartPanel(
         {"--device", pty_.slave(), "--scale", std::to_string(s_), "--renderer", renderer_},
-        dir_.path()));
-    win_ = xvfb::FindWindow(x_.display(), "r94panel", kWait);
-    ASSERT_NE(win_, 0u) << panel_.err();
-    ASSERT_TRUE(xvfb::Xdo({"windowfocus", "--sync", std::to_string(win_)}, kWait));
+        dir_.path(), {"R94PANEL_RENDERER"}));
+    ASSERT_TRUE(win_.Focus());
   }
   ~Run() {
     if (watch_) XCloseDisplay(watch_);
@@ -129,7 +96,7 @@ class Run {
   }
 
   void Send(const Bytes& frame) { ASSERT_TRUE(pty_.Write(frame)); }
-  void Key(const char* how, const char* key) { ASSERT_TRUE(xvfb::Xdo({how, key}, kWait)); }
+  void Key(const char* how, const char* key) { ASSERT_TRUE(win_.Xdo({how, key})); }
 
   // Waits for the key message (past full states and others).
   void ExpectMessage(const Bytes& want) {
@@ -145,13 +112,13 @@ class Run {
   void WaitChange(const Area& before) {
     Area now;
     ASSERT_TRUE(xvfb::WaitUntil(kWait, [&] {
-      return Grab(x_.display(), win_, before.x, before.y, before.w, before.h, &now) &&
+      return Grab(x_.display(), win_.window, before.x, before.y, before.w, before.h, &now) &&
              now != before;
     })) << "the window did not change";
   }
   Area Screen(int x, int y, int w, int h) {
     Area a;
-    EXPECT_TRUE(Grab(x_.display(), win_, x * s_, y * s_, w * s_, h * s_, &a));
+    EXPECT_TRUE(Grab(x_.display(), win_.window, x * s_, y * s_, w * s_, h * s_, &a));
     return a;
   }
   Area Display() { return Screen(kCapX, kCapY, kCapW, kCapH); }
@@ -164,16 +131,13 @@ class Run {
     char name[16];
     std::snprintf(name, sizeof name, "SCR_%02X.BMP", rezim);
     std::string last;
+    e2e::CaptureFile bmp;
     const bool same = xvfb::WaitUntil(kWait, [&] {
-      std::remove(dir_.File(name).c_str());
-      if (!xvfb::Xdo({"key", "F5"}, kWait)) return false;
-      Bytes bmp;
-      if (!xvfb::WaitUntil(5s, [&] { return dir_.Read(name, &bmp) && bmp.size() == kCapSize; }))
-        return false;
+      if (!win_.CaptureUntil(dir_, rezim, &bmp)) return false;
       const Area shown = Display();
       for (int y = 0; y < kCapH * s_; ++y)
         for (int x = 0; x < kCapW * s_; ++x) {
-          const uint32_t want = CaptureRgb(bmp, x / s_, y / s_);
+          const uint32_t want = bmp.Rgb(x / s_, y / s_);
           const uint32_t got = shown.rgb[static_cast<size_t>(y) * shown.w + x];
           if (got != want) {
             char at[96];
@@ -189,10 +153,10 @@ class Run {
   }
 
   void End() {
-    ASSERT_TRUE(panel_.Signal(SIGTERM));
+    ASSERT_TRUE(win_.panel.Signal(SIGTERM));
     int status = 0;
-    ASSERT_TRUE(panel_.WaitExit(Seconds(30), &status));
-    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << panel_.err();
+    ASSERT_TRUE(win_.panel.WaitExit(Seconds(30), &status));
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << win_.panel.err();
   }
 
  private:
@@ -201,9 +165,8 @@ class Run {
   int s_;
   e2e::TempDir dir_;
   e2e::Pty pty_;
-  e2e::Child panel_;
+  e2e::PanelWindow win_;
   ::Display* watch_ = nullptr;
-  Window win_ = 0;
 };
 
 // The whole window after each step of the same sequence.
@@ -257,46 +220,12 @@ std::vector<Area> Pictures(const xvfb::Server& x, const std::string& renderer, i
   return shots;
 }
 
-class Present : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    Remember("DISPLAY", &display_was_);
-    Remember("ASAN_OPTIONS", &asan_was_);
-  }
-  void TearDown() override {
-    Restore("DISPLAY", display_was_);
-    Restore("ASAN_OPTIONS", asan_was_);
-  }
-  void UseDisplay(const std::string& display) {
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("R94PANEL_RENDERER");
-    // The window libraries keep some memory to the end of the process; the
-    // leak check of the program's own code runs in the unit tests.
-    setenv("ASAN_OPTIONS",
-           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
-  }
-
- private:
-  static void Remember(const char* name, std::string* was) {
-    const char* v = getenv(name);
-    *was = v ? v : "";
-  }
-  static void Restore(const char* name, const std::string& was) {
-    if (was.empty())
-      unsetenv(name);
-    else
-      setenv(name, was.c_str(), 1);
-  }
-  std::string display_was_, asan_was_;
-};
+class Present : public ::testing::TestWithParam<int> {};
 
 TEST_P(Present, BothPathsShowTheSamePixelsAsTheCapture) {
   const int scale = GetParam();
   xvfb::Server x;
   ASSERT_TRUE(x.Start(2048, 1600)) << x.error();
-  UseDisplay(x.display());
   const std::vector<Area> accelerated = Pictures(x, "accelerated", scale);
   ASSERT_FALSE(HasFatalFailure());
   const std::vector<Area> surface = Pictures(x, "surface", scale);

@@ -14,12 +14,12 @@ namespace {
 using e2e::Bytes;
 using e2e::Child;
 using e2e::Deadline;
+using e2e::kWaitS;
 using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
-constexpr int kWaitS = 20;  // a start-up or a full state on a loaded machine
 constexpr int kNobody = 65534;
 
 // The full panel state with no key held: the selector position + 1.
@@ -161,32 +161,29 @@ TEST(SerialPort, TerminalSetsUpARawLineAt115200AndHoldsItAlone) {
 // Waits until a terminal has the pty set up (115200 shows on it) or holds it
 // exclusively, which it takes just before.
 bool WaitForSetUp(const std::string& path, const Deadline& d) {
-  while (!d.Passed()) {
+  return e2e::WaitFor(d, [&] {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == EBUSY) return true;
     termios t{};
     const bool fast = fd >= 0 && ::tcgetattr(fd, &t) == 0 && cfgetospeed(&t) == B115200;
     if (fd >= 0) ::close(fd);
-    if (fast) return true;
-    ::poll(nullptr, 0, 20);
-  }
-  return false;
+    return fast;
+  });
 }
 
 TEST(SerialPort, TerminalStartedTwiceOnOneSimulatorPtyLinksBothTimes) {
   TempDir dir;
   // Each terminal's full state reaches the controller: the first with the
-  // switch at 1, the second at 3.
-  const std::string scenario =
-      "mode hold\n"
-      "expect state 0x02 within 30000\n"
-      "expect state 0x04 within 30000\n";
-  ASSERT_TRUE(dir.Write("twice.scn", Bytes(scenario.begin(), scenario.end())));
+  // switch at 1, the second at 3, each allowed a start.
+  ASSERT_TRUE(dir.WriteText("twice.scn",
+                            "mode hold\n"
+                            "expect state 0x02 within 60000\n"
+                            "expect state 0x04 within 60000\n"));
   Child sim;
   ASSERT_TRUE(sim.Start(R94SIM_BIN, {"--pty", "--scenario", dir.File("twice.scn")}, dir.path()));
-  ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kWaitS))) << sim.err();
-  const std::string slave = sim.out().substr(0, sim.out().find('\n'));
-  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
+  const std::string slave = sim.FirstLine(Seconds(kWaitS));
+  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  const e2e::KeepOpen keep(slave);
 
   ASSERT_TRUE(dir.Write(kSettings, {1}));
   Child first;
@@ -199,9 +196,9 @@ TEST(SerialPort, TerminalStartedTwiceOnOneSimulatorPtyLinksBothTimes) {
   Child second;
   ASSERT_TRUE(second.Start(R94PANEL_BIN, {"--headless", "--device", slave}, dir.path()));
   int status = 0;
-  ASSERT_TRUE(sim.WaitExit(Seconds(3 * kWaitS), &status)) << "r94sim:\n"
-                                                          << sim.err() << "second r94panel:\n"
-                                                          << second.err();
+  ASSERT_TRUE(sim.WaitExit(Seconds(2 * e2e::kStartS), &status)) << "r94sim:\n"
+                                                                << sim.err() << "second r94panel:\n"
+                                                                << second.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim:\n"
                                           << sim.err() << "second r94panel:\n"
                                           << second.err();

@@ -12,19 +12,22 @@ namespace {
 
 using e2e::Bytes;
 using e2e::Child;
+using e2e::kStartS;
+using e2e::kWaitS;
 using e2e::Seconds;
 using e2e::TempDir;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
 constexpr const char* kLink = "ttyR94";
-constexpr int kStartS = 20;     // a program up, a path printed, on a loaded machine
-constexpr int kScenarioS = 90;  // a whole scenario, its own deadlines included
+// A whole scenario from the terminal's readiness on, its own deadlines
+// included.
+constexpr int kScenarioS = 90;
 
 // A quit signal, then a clean exit with no sanitizer finding.
 void StopCleanly(Child& c, int sig) {
   ASSERT_TRUE(c.Signal(sig));
   int status = 0;
-  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << "no exit after the signal";
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "no exit after the signal";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
   EXPECT_EQ(c.err().find("Sanitizer"), std::string::npos) << c.err();
 }
@@ -52,22 +55,25 @@ TEST_P(SimAndTerminal, ScenarioHolds) {
                         {"--pty", "--link", dir.File(kLink), "--scenario",
                          std::string(R94_E2E_SCENARIOS) + "/" + tc.file},
                         dir.path()));
-  ASSERT_TRUE(sim.WaitStdout("\n", Seconds(kStartS))) << sim.err();
-  const std::string slave = sim.out().substr(0, sim.out().find('\n'));
-  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
+  const std::string slave = sim.FirstLine(Seconds(kStartS));
+  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  const e2e::KeepOpen keep(slave);
+  ASSERT_TRUE(keep.ok());
 
   Child term;
   ASSERT_TRUE(term.Start(
       R94PANEL_BIN, {"--headless", "--device", tc.viaLink ? dir.File(kLink) : slave}, dir.path()));
+  // The scenario's first expectation waits for the terminal's start, and
+  // its other deadlines count from there: so does this one.
   int status = 0;
-  ASSERT_TRUE(sim.WaitExit(Seconds(kScenarioS), &status)) << "scenario still running\n"
-                                                          << sim.err();
+  ASSERT_TRUE(sim.WaitExit(Seconds(kStartS + kScenarioS), &status)) << "scenario still running\n"
+                                                                    << sim.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim:\n"
                                           << sim.err() << "r94panel:\n"
                                           << term.err();
 
   if (tc.reconnects > 0) {
-    EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kStartS))) << term.err();
+    EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kWaitS))) << term.err();
     EXPECT_EQ(Child::Count(term.err(), "device opened"), 1 + tc.reconnects) << term.err();
     // The scenario's last connection carries a frame; an earlier one may have
     // ended before its first.

@@ -13,53 +13,21 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using e2e::Bytes;
+using e2e::CaptureFile;
+using e2e::kWaitS;
 using e2e::Seconds;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
-constexpr int kWaitS = 30;
-constexpr int kScenarioS = 90;
 constexpr int kScale = 2;
-
-// A held key must not repeat within a case.
-const std::vector<std::string> kSlowRepeat = {"-ardelay", "5000", "-arinterval", "1000"};
-
-bool Xdo(const std::vector<std::string>& args) {
-  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
-}
-
-// --- The capture file ----------------------------------------------------------
-// 328 x 248 pixels: the 320 x 240 frame and the 4 black pixels of the ring
-// round it, rows bottom-up, two pixels a byte, the left one in the high half.
-constexpr int kBmpW = 328, kBmpH = 248, kRing = 4;
-constexpr size_t kBmpBytes = 40790, kPixelsAt = 118, kRowBytes = 164;
-
-struct Capture {
-  Bytes bmp;
-  // Palette index of the capture's pixel (col, top-down row).
-  int Raw(int col, int row) const {
-    const uint8_t b = bmp[kPixelsAt + static_cast<size_t>(kBmpH - 1 - row) * kRowBytes + col / 2];
-    return col % 2 ? b & 0x0F : b >> 4;
-  }
-  // Palette index at frame (x, y), as the screen code addresses it.
-  int At(int x, int y) const { return Raw(x + kRing, y + kRing); }
-  // Pixels of colour `c` in frame (x0, y0)..(x1, y1), inclusive.
-  int Count(int x0, int y0, int x1, int y1, int c) const {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) n += At(x, y) == c;
-    return n;
-  }
-};
 
 // Colours by palette index (src/ui/widgets.h).
 constexpr int kBlack = 0, kShade = 1, kKeyBlue = 3, kLcdGreen = 5, kCyan = 7, kYellow = 13,
@@ -67,36 +35,35 @@ constexpr int kBlack = 0, kShade = 1, kKeyBlue = 3, kLcdGreen = 5, kCyan = 7, kY
 
 // The soft-key zone of F(k+1), inside its light top and left edges and its
 // dark bottom and right ones: frame (271, 11 + 60k)..(309, 49 + 60k).
-int KeyTextPixels(const Capture& c, int k) {
+int KeyTextPixels(const CaptureFile& c, int k) {
   return c.Count(271, 11 + 60 * k, 309, 49 + 60 * k, kYellow);
 }
 
 // The old LCD of the overlay at frame (3, 213), 103 x 24, and its green face.
 constexpr int kLcdX = 3, kLcdY = 213;
-int LcdGreen(const Capture& c) {
+int LcdGreen(const CaptureFile& c) {
   return c.Count(kLcdX + 2, kLcdY + 2, kLcdX + 100, kLcdY + 21, kLcdGreen);
 }
 // Ink in the hex status line of the overlay (frame rows 0..8 from x 3 on,
 // left of the badges' top at y 10 and of the soft keys at x 270).
-int HexLineInk(const Capture& c) { return c.Count(3, 0, 160, 8, kBlack); }
+int HexLineInk(const CaptureFile& c) { return c.Count(3, 0, 160, 8, kBlack); }
 
 // --- The window ----------------------------------------------------------------
 // The panel's screen is 640 x 480, drawn at a whole scale into the middle of
 // the window.
 struct Shot {
   xvfb::Image img;
-  int scale = 0, ox = 0, oy = 0;
+  xvfb::Fit fit;
   bool Fit() {
-    scale = std::min(img.w / 640, img.h / 480);
-    ox = (img.w - 640 * scale) / 2;
-    oy = (img.h - 480 * scale) / 2;
-    return scale > 0;
+    fit = xvfb::FitIn(img.w, img.h);
+    return fit.scale > 0;
   }
   // The window's pixels over screen (x0, y0)..(x1, y1), inclusive.
   std::vector<uint32_t> Region(int x0, int y0, int x1, int y1) const {
     std::vector<uint32_t> v;
-    for (int y = y0 * scale; y < (y1 + 1) * scale; ++y)
-      for (int x = x0 * scale; x < (x1 + 1) * scale; ++x) v.push_back(img.At(ox + x, oy + y));
+    for (int y = y0 * fit.scale; y < (y1 + 1) * fit.scale; ++y)
+      for (int x = x0 * fit.scale; x < (x1 + 1) * fit.scale; ++x)
+        v.push_back(img.At(fit.ox + x, fit.oy + y));
     return v;
   }
 };
@@ -109,71 +76,36 @@ constexpr ScreenBox KeyImage(int k) { return {368, 126 + 60 * k, 415, 174 + 60 *
 
 class SimWindow : public ::testing::Test {
  protected:
-  void TearDown() override {
-    Restore("DISPLAY", display_was_);
-    Restore("ASAN_OPTIONS", asan_was_);
-  }
-
   // Xvfb, r94sim playing `scenario` on its pseudo-terminal, and r94panel on
   // it in a window with the switch at position 0; the focus on the window.
   void Start(const std::string& scenario) {
-    ASSERT_TRUE(x_.Start(1280, 1024, kSlowRepeat)) << x_.error();
-    ASSERT_TRUE(dir_.Write(kSettings, {0}));
-    // r94sim before the environment below: its leak check stays on.
+    // A held key must not repeat within a case.
+    ASSERT_TRUE(win_.StartServer(e2e::kSlowRepeat));
+    ASSERT_TRUE(dir_.Write(kSettings, Bytes{0}));
     ASSERT_TRUE(sim_.Start(R94SIM_BIN,
                            {"--pty", "--scenario", std::string(R94_E2E_SCENARIOS) + "/" + scenario},
                            dir_.path()));
-    ASSERT_TRUE(sim_.WaitStdout("\n", Seconds(kWaitS))) << sim_.err();
-    const std::string slave = sim_.out().substr(0, sim_.out().find('\n'));
-    ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
-
-    Remember("DISPLAY", &display_was_);
-    Remember("ASAN_OPTIONS", &asan_was_);
-    setenv("DISPLAY", x_.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // The window libraries keep some memory to the end of the process.
-    setenv("ASAN_OPTIONS",
-           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
-    ASSERT_TRUE(panel_.Start(R94PANEL_BIN, {"--device", slave, "--scale", std::to_string(kScale)},
-                             dir_.path()));
-    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
-    if (window_ == 0) {
-      int status = 0;
-      const bool ended = panel_.WaitExit(Seconds(1), &status);
-      FAIL() << "no window on " << x_.display()
-             << (ended ? ", r94panel ended with status " + std::to_string(status)
-                       : ", r94panel still running")
-             << "\nr94panel:\n"
-             << panel_.err() << "r94sim:\n"
-             << sim_.err();
-    }
-    ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window_)}));
+    const std::string slave = sim_.FirstLine(Seconds(kWaitS));
+    ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim_.err();
+    keep_ = std::make_unique<e2e::KeepOpen>(slave);
+    ASSERT_TRUE(
+        win_.StartPanel({"--device", slave, "--scale", std::to_string(kScale)}, dir_.path()))
+        << "r94sim:\n"
+        << sim_.CollectedErr();
+    ASSERT_TRUE(win_.Focus());
   }
 
-  // F5 until SCR_<mode>.BMP appears and `shows` holds for it; an old file of
-  // that name is removed first. The key may come in a pass before the one
-  // that takes in the frame or the key that changes the screen.
+  bool Xdo(const std::vector<std::string>& args) { return win_.Xdo(args); }
+
   ::testing::AssertionResult CaptureUntil(
-      uint8_t mode, Capture* c, const std::function<bool(const Capture&)>& shows = nullptr) {
-    char name[16];
-    std::snprintf(name, sizeof name, "SCR_%02X.BMP", mode);
-    e2e::Deadline d = Seconds(kWaitS);
-    while (!d.Passed()) {
-      std::remove(dir_.File(name).c_str());
-      if (!Xdo({"key", "F5"})) return ::testing::AssertionFailure() << "xdotool failed";
-      const bool saved = xvfb::WaitUntil(2s, [&] { return dir_.Read(name, &c->bmp); });
-      if (!saved) continue;
-      if (c->bmp.size() != kBmpBytes)
-        return ::testing::AssertionFailure() << name << " has " << c->bmp.size() << " bytes";
-      if (!shows || shows(*c)) return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no " << name << " that shows it\nr94sim:\n"
-                                         << sim_.err() << "r94panel:\n"
-                                         << panel_.err();
+      uint8_t mode, CaptureFile* c,
+      const std::function<bool(const CaptureFile&)>& shows = nullptr) {
+    auto r = win_.CaptureUntil(dir_, mode, c, shows);
+    if (!r) r << "r94sim:\n" << sim_.CollectedErr();
+    return r;
   }
 
-  bool ReadWindow(Shot* s) { return xvfb::Capture(x_.display(), window_, &s->img) && s->Fit(); }
+  bool ReadWindow(Shot* s) { return win_.Read(&s->img) && s->Fit(); }
 
   std::vector<uint32_t> WindowRegion(const ScreenBox& b) {
     Shot s;
@@ -182,54 +114,39 @@ class SimWindow : public ::testing::Test {
   }
 
   // r94sim's scenario ran to its end with every expectation met; then Esc
-  // ends the terminal cleanly.
+  // ends the terminal cleanly. Each of the scenario's steps has a deadline
+  // of its own, counted from the terminal's first message; this one only
+  // bounds the whole.
   void ExpectScenarioHeldAndEnd() {
     int status = 0;
-    ASSERT_TRUE(sim_.WaitExit(Seconds(kScenarioS), &status)) << "scenario still running\n"
-                                                             << sim_.err();
+    ASSERT_TRUE(sim_.WaitExit(Seconds(e2e::kStartS + kScenarioS), &status))
+        << "scenario still running\n"
+        << sim_.err();
     EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim:\n"
                                             << sim_.err() << "r94panel:\n"
-                                            << panel_.err();
+                                            << win_.panel.CollectedErr();
     EXPECT_EQ(sim_.err().find("Sanitizer"), std::string::npos) << sim_.err();
     EXPECT_TRUE(Xdo({"key", "Escape"}));
-    EXPECT_TRUE(panel_.WaitExit(Seconds(kWaitS), &status)) << "r94panel still running";
-    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << panel_.err();
-    EXPECT_EQ(panel_.err().find("Sanitizer"), std::string::npos) << panel_.err();
+    EXPECT_TRUE(win_.panel.WaitExit(Seconds(kWaitS), &status)) << "r94panel still running";
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << win_.panel.err();
+    EXPECT_EQ(win_.panel.err().find("Sanitizer"), std::string::npos) << win_.panel.err();
   }
 
-  xvfb::Server x_;
+  static constexpr int kScenarioS = 90;
   e2e::TempDir dir_;
   e2e::Child sim_;
-  e2e::Child panel_;
-  Window window_ = 0;
-
- private:
-  static void Remember(const char* name, std::string* was) {
-    const char* v = getenv(name);
-    *was = v ? v : "";
-  }
-  static void Restore(const char* name, const std::string& was) {
-    if (was.empty())
-      unsetenv(name);
-    else
-      setenv(name, was.c_str(), 1);
-  }
-  std::string display_was_, asan_was_;
+  std::unique_ptr<e2e::KeepOpen> keep_;  // r94sim's pty, until r94panel has ended
+  e2e::PanelWindow win_;
 };
 
 // The black ring round the display in every capture.
-void ExpectRing(const Capture& c) {
-  int ring = 0;
-  for (int r = 0; r < kBmpH; ++r)
-    for (int col = 0; col < kBmpW; ++col)
-      if (r < kRing || r >= kBmpH - kRing || col < kRing || col >= kBmpW - kRing)
-        ring += c.Raw(col, r) != kBlack;
-  EXPECT_EQ(ring, 0) << "pixels of the ring that are not black";
+void ExpectRing(const CaptureFile& c) {
+  EXPECT_EQ(c.RingNotBlack(), 0) << "pixels of the ring that are not black";
 }
 
 // What every screen on the face draws: white top and left edge, dark bottom
 // and right edge, and the four blue soft-key zones.
-void ExpectFaceAndKeys(const Capture& c) {
+void ExpectFaceAndKeys(const CaptureFile& c) {
   EXPECT_EQ(c.At(160, 0), kWhite);
   EXPECT_EQ(c.At(0, 120), kWhite);
   EXPECT_EQ(c.At(160, 239), kShade);
@@ -246,8 +163,9 @@ TEST_F(SimWindow, PowerOnPromptsThenTheSwitchChoosesTheScreen) {
   Start("power_on.scn");
   if (HasFatalFailure()) return;
   // The logo with "Power is off, push START and GO": "GO" on F2's zone only.
-  Capture logo;
-  ASSERT_TRUE(CaptureUntil(0x0C, &logo, [](const Capture& c) { return KeyTextPixels(c, 1) > 0; }));
+  CaptureFile logo;
+  ASSERT_TRUE(
+      CaptureUntil(0x0C, &logo, [](const CaptureFile& c) { return KeyTextPixels(c, 1) > 0; }));
   ExpectRing(logo);
   ExpectFaceAndKeys(logo);
   EXPECT_EQ(KeyTextPixels(logo, 0), 0) << "F1 has a label before the wheel question";
@@ -256,15 +174,15 @@ TEST_F(SimWindow, PowerOnPromptsThenTheSwitchChoosesTheScreen) {
 
   // GO (the F2 key). Then "Changed grinding wheel?": "ANO" on F1, "NE" on F2.
   ASSERT_TRUE(Xdo({"key", "F2"}));
-  Capture question;
+  CaptureFile question;
   ASSERT_TRUE(
-      CaptureUntil(0x0C, &question, [](const Capture& c) { return KeyTextPixels(c, 0) > 0; }));
+      CaptureUntil(0x0C, &question, [](const CaptureFile& c) { return KeyTextPixels(c, 0) > 0; }));
   EXPECT_GT(KeyTextPixels(question, 1), 0);
   EXPECT_EQ(KeyTextPixels(question, 2), 0);
 
   // "ANO": the prompts end and the switch, at position 0, gives manual mode.
   ASSERT_TRUE(Xdo({"key", "F1"}));
-  Capture manual;
+  CaptureFile manual;
   ASSERT_TRUE(CaptureUntil(0x00, &manual));
   ExpectRing(manual);
   ExpectFaceAndKeys(manual);
@@ -279,7 +197,7 @@ TEST_F(SimWindow, PowerOnPromptsThenTheSwitchChoosesTheScreen) {
   // Four steps right: position 4, set-up, with the yellow program badge
   // (60, 10)..(100, 50) and no mode badge.
   ASSERT_TRUE(Xdo({"key", "Right", "Right", "Right", "Right"}));
-  Capture setup;
+  CaptureFile setup;
   ASSERT_TRUE(CaptureUntil(0x03, &setup));
   ExpectRing(setup);
   ExpectFaceAndKeys(setup);
@@ -298,7 +216,7 @@ TEST_F(SimWindow, PowerOnPromptsThenTheSwitchChoosesTheScreen) {
 TEST_F(SimWindow, HeldF1IsSentPressedThenReleasedAndShowsPressed) {
   Start("held_key.scn");
   if (HasFatalFailure()) return;
-  Capture manual;
+  CaptureFile manual;
   ASSERT_TRUE(CaptureUntil(0x00, &manual));
   const std::vector<uint32_t> f1Up = WindowRegion(KeyImage(0));
   const std::vector<uint32_t> f2Up = WindowRegion(KeyImage(1));
@@ -322,7 +240,7 @@ TEST_F(SimWindow, HeldF1IsSentPressedThenReleasedAndShowsPressed) {
 TEST_F(SimWindow, F4UnderF3IsNotSentAndShowsTheOverlay) {
   Start("overlay_toggle.scn");
   if (HasFatalFailure()) return;
-  Capture before;
+  CaptureFile before;
   ASSERT_TRUE(CaptureUntil(0x00, &before));
   EXPECT_EQ(LcdGreen(before), 0);
   EXPECT_EQ(HexLineInk(before), 0);
@@ -330,8 +248,8 @@ TEST_F(SimWindow, F4UnderF3IsNotSentAndShowsTheOverlay) {
   ASSERT_TRUE(Xdo({"keydown", "F3"}));
   ASSERT_TRUE(Xdo({"key", "F4"}));
   ASSERT_TRUE(Xdo({"keyup", "F3"}));
-  Capture after;
-  ASSERT_TRUE(CaptureUntil(0x00, &after, [](const Capture& c) { return LcdGreen(c) > 0; }));
+  CaptureFile after;
+  ASSERT_TRUE(CaptureUntil(0x00, &after, [](const CaptureFile& c) { return LcdGreen(c) > 0; }));
   ExpectRing(after);
   // The LCD's black double border and its green face, mostly free of
   // characters; the hex line's digits in ink at the top.

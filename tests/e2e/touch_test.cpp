@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/xvfb.h"
+#include "e2e/window.h"
 
 namespace {
 
@@ -24,10 +23,6 @@ using e2e::Bytes;
 using e2e::Seconds;
 
 constexpr int kWaitS = 30;
-
-bool Xdo(const std::vector<std::string>& args) {
-  return xvfb::Xdo(args, std::chrono::seconds(kWaitS));
-}
 
 bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
 
@@ -62,38 +57,20 @@ Geometry WindowGeometry(const std::string& display, Window w) {
 
 class TouchTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    Restore("DISPLAY", display_was_);
-    Restore("ASAN_OPTIONS", asan_was_);
-  }
-
   // Xvfb of w x h with no window manager, the terminal in its window with
   // `args`, its start-up messages read and the focus on it.
   void Start(int w, int h, const std::vector<std::string>& args) {
-    ASSERT_TRUE(x_.Start(w, h, {"-ardelay", "5000", "-arinterval", "1000"})) << x_.error();
+    ASSERT_TRUE(win_.StartServer(e2e::kSlowRepeat, w, h));
     ASSERT_TRUE(pty_.ok());
-    Remember("DISPLAY", &display_was_);
-    Remember("ASAN_OPTIONS", &asan_was_);
-    setenv("DISPLAY", x_.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // The window libraries keep some memory to the end of the process; the
-    // leak check of the program's own code runs in the unit tests.
-    setenv("ASAN_OPTIONS",
-           (asan_was_.empty() ? "" : asan_was_ + ":").append("detect_leaks=0").c_str(), 1);
     std::vector<std::string> all = {"--device", pty_.slave()};
     all.insert(all.end(), args.begin(), args.end());
-    ASSERT_TRUE(panel_.Start(R94PANEL_BIN, all, dir_.path()));
-    const Bytes startup[] = {{0x0F, 0x01}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
-    for (const Bytes& want : startup) {
-      Bytes got;
-      ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
-      ASSERT_EQ(got, want) << e2e::Hex(got);
-    }
-    window_ = xvfb::FindWindow(x_.display(), "r94panel", std::chrono::seconds(kWaitS));
-    ASSERT_NE(window_, 0u) << panel_.err();
-    ASSERT_TRUE(Xdo({"windowfocus", "--sync", Id()}));
+    ASSERT_TRUE(win_.StartPanel(all, dir_.path()));
+    ASSERT_TRUE(e2e::ReadStartup(pty_, 0));
+    window_ = win_.window;
+    ASSERT_TRUE(win_.Focus());
   }
+
+  bool Xdo(const std::vector<std::string>& args) { return win_.Xdo(args); }
 
   std::string Id() const { return std::to_string(window_); }
 
@@ -131,7 +108,7 @@ class TouchTest : public ::testing::Test {
   bool WindowShows(Window w, int x, int y, const std::vector<uint32_t>& art) {
     return xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
       xvfb::Image img;
-      if (!xvfb::Capture(x_.display(), w, &img) || img.w < x + 48 || img.h < y + 49) return false;
+      if (!xvfb::Capture(win_.display(), w, &img) || img.w < x + 48 || img.h < y + 49) return false;
       for (int r = 0; r < 49; ++r)
         for (int c = 0; c < 48; ++c)
           if (img.At(x + c, y + r) != art[static_cast<size_t>(r) * 48 + static_cast<size_t>(c)])
@@ -148,24 +125,11 @@ class TouchTest : public ::testing::Test {
     EXPECT_EQ(panel_.err().find("Sanitizer"), std::string::npos) << panel_.err();
   }
 
-  xvfb::Server x_;
   e2e::TempDir dir_;
   e2e::Pty pty_;
-  e2e::Child panel_;
+  e2e::PanelWindow win_;
+  e2e::Child& panel_ = win_.panel;
   Window window_ = 0;
-
- private:
-  static void Remember(const char* name, std::string* was) {
-    const char* v = getenv(name);
-    *was = v ? v : "";
-  }
-  static void Restore(const char* name, const std::string& was) {
-    if (was.empty())
-      unsetenv(name);
-    else
-      setenv(name, was.c_str(), 1);
-  }
-  std::string display_was_, asan_was_;
 };
 
 // At scale 1 the window's pixels are the screen's: F1's image is at
@@ -305,13 +269,13 @@ TEST_P(FullScreenTest, ShowsTheWholePanelCentredWithNoWindowManager) {
   const int s = std::min(w / 640, h / 480);
   const Expected e{s, (w - 640 * s) / 2, (h - 480 * s) / 2};
   const std::string what = std::to_string(w) + "x" + std::to_string(h);
-  ASSERT_TRUE(RootShowsPanel(x_.display(), w, h, e)) << what;
-  const Geometry g = WindowGeometry(x_.display(), window_);
+  ASSERT_TRUE(RootShowsPanel(win_.display(), w, h, e)) << what;
+  const Geometry g = WindowGeometry(win_.display(), window_);
   EXPECT_EQ(g.x, 0);
   EXPECT_EQ(g.y, 0);
   EXPECT_EQ(g.w, w);
   EXPECT_EQ(g.h, h);
-  ExpectPanelAt(Root(x_.display()), e, what);
+  ExpectPanelAt(Root(win_.display()), e, what);
   // The mouse finds F1 where it shows.
   MoveTo(e.x + 392 * s, e.y + 150 * s);
   ASSERT_TRUE(Xdo({"click", "1"}));
@@ -326,23 +290,23 @@ INSTANTIATE_TEST_SUITE_P(Screens, FullScreenTest,
 
 TEST_F(TouchTest, AltEnterGoesToFullScreenAndBackWithNoWindowManager) {
   Start(1024, 768, {"--scale", "1"});
-  const Geometry before = WindowGeometry(x_.display(), window_);
+  const Geometry before = WindowGeometry(win_.display(), window_);
   EXPECT_EQ(before.w, 640);
   EXPECT_EQ(before.h, 480);
   ASSERT_TRUE(Xdo({"key", "alt+Return"}));
-  ASSERT_TRUE(RootShowsPanel(x_.display(), 1024, 768, {1, 192, 144}));
-  ExpectPanelAt(Root(x_.display()), {1, 192, 144}, "full screen");
+  ASSERT_TRUE(RootShowsPanel(win_.display(), 1024, 768, {1, 192, 144}));
+  ExpectPanelAt(Root(win_.display()), {1, 192, 144}, "full screen");
   Geometry g;
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
                               [&] {
-                                g = WindowGeometry(x_.display(), window_);
+                                g = WindowGeometry(win_.display(), window_);
                                 return g.w == 1024 && g.h == 768 && g.x == 0 && g.y == 0;
                               }))
       << g.x << "," << g.y << " " << g.w << "x" << g.h;
   ASSERT_TRUE(Xdo({"key", "alt+Return"}));
   EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
                               [&] {
-                                g = WindowGeometry(x_.display(), window_);
+                                g = WindowGeometry(win_.display(), window_);
                                 return g.w == before.w && g.h == before.h && g.x == before.x &&
                                        g.y == before.y;
                               }))
@@ -359,7 +323,7 @@ TEST_F(TouchTest, TheFillFitEnlargesTheDisplayAndKeepsTheKeysWhereTheyShow) {
   const int f1x = 392 * 1024 / 640, f1y = 166 + (150 - 104) * 435 / 272;
   int left = -1, right = -1, top = -1, bottom = -1;
   ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
-    const xvfb::Image root = Root(x_.display());
+    const xvfb::Image root = Root(win_.display());
     if (root.w != 1024) return false;
     left = right = top = bottom = -1;
     const int row = 384, column = 100;

@@ -1,171 +1,43 @@
 // The built r94panel in a real window under Xvfb: the panel picture at a
-// whole-number scale with sharp pixels, the title, the shutdown on SIGTERM;
-// and without any display the "Malo pameti" start-up failure.
-#include <fcntl.h>
+// whole-number scale with sharp pixels, the title, the shutdown on SIGTERM,
+// full screen by option and by Alt+Enter, the demo's hand wheel under the
+// mouse wheel; and without any display the "Malo pameti" start-up failure.
+#include "e2e/window.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e/xvfb.h"
-
-extern char** environ;
-
 namespace {
 
-using namespace std::chrono_literals;
+using e2e::Bytes;
+using e2e::kWaitS;
+using e2e::Seconds;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/r94-window-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-};
-
-// A pseudo-terminal pair; the program gets the slave's name as its device.
-struct Pty {
-  int master = -1;
-  std::string slave;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = ptsname(master);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-  }
-};
-
-// The environment with some names removed and some set.
-std::vector<std::string> Environment(const std::vector<std::string>& drop,
-                                     const std::vector<std::string>& set) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    const std::string name = v.substr(0, v.find('='));
-    bool skip = false;
-    for (const auto& d : drop) skip = skip || name == d;
-    for (const auto& s : set) skip = skip || name == s.substr(0, s.find('='));
-    if (!skip) env.push_back(v);
-  }
-  env.insert(env.end(), set.begin(), set.end());
-  return env;
-}
-
-// The environment of a program in a window on `display`. The window
-// libraries keep some memory to the end of the process; the leak check of
-// the program's own code runs in the unit tests.
-std::vector<std::string> WindowEnvironment(const std::string& display) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return Environment(
-      {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-      {"DISPLAY=" + display,
-       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
-}
-
-// The program under test, run in `dir` with its output in files there.
-// Killed at the end of the test if it is still running.
-class Program {
- public:
-  Program(const std::string& dir, std::vector<std::string> args, std::vector<std::string> env)
-      : dir_(dir) {
-    args.insert(args.begin(), R94PANEL_BIN);
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  // Waits for the exit; false if the program still runs at the deadline.
-  bool Wait(std::chrono::milliseconds timeout) {
-    return xvfb::WaitUntil(timeout, [&] {
-      if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-      return exited_;
-    });
-  }
-  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  void Signal(int sig) { kill(pid_, sig); }
-  std::string Out() const { return ReadFile(dir_ + "/stdout"); }
-  std::string Err() const { return ReadFile(dir_ + "/stderr"); }
-  bool started() const { return pid_ > 0; }
-
- private:
-  std::string dir_;
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool exited_ = false;
-};
+constexpr const char* kSettings = "R94CLCD.CFG";
 
 // The panel's colours as the window shows them (6-bit values x 255/63).
 constexpr uint32_t kBlack = 0x000000, kDarkGrey = 0x828282, kDarkBlue = 0x0000A2,
                    kLightGrey = 0xC2C2C2;
 
 TEST(Window, ShowsThePanelAtAWholeScaleWithSharpPixels) {
-  xvfb::Server x;
-  ASSERT_TRUE(x.Start()) << x.error();
-  TempDir dir;
-  Pty pty;
-  ASSERT_FALSE(dir.path.empty());
-  ASSERT_FALSE(pty.slave.empty());
-
-  Program p(dir.path, {"--device", pty.slave, "--scale", "2"}, WindowEnvironment(x.display()));
-  ASSERT_TRUE(p.started());
-
-  const Window w = xvfb::FindWindow(x.display(), "r94panel", 30s);
-  ASSERT_NE(w, 0u) << p.Err();
-  EXPECT_EQ(xvfb::Title(x.display(), w), "r94panel - " + pty.slave);
+  e2e::TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  e2e::PanelWindow win;
+  ASSERT_TRUE(win.StartServer());
+  ASSERT_TRUE(win.StartPanel({"--device", pty.slave(), "--scale", "2"}, dir.path()));
+  EXPECT_EQ(xvfb::Title(win.display(), win.window), "r94panel - " + pty.slave());
 
   constexpr int s = 2;
   xvfb::Image img;
-  const bool shown = xvfb::WaitUntil(30s, [&] {
-    return xvfb::Capture(x.display(), w, &img) && img.w == 640 * s && img.h == 480 * s &&
-           img.At(0, 104 * s) == kLightGrey;
-  });
-  ASSERT_TRUE(shown) << "window " << img.w << "x" << img.h;
+  ASSERT_TRUE(win.Read(&img));
+  ASSERT_EQ(img.w, 640 * s);
+  ASSERT_EQ(img.h, 480 * s);
 
   struct Point {
     int x, y;
@@ -187,74 +59,154 @@ TEST(Window, ShowsThePanelAtAWholeScaleWithSharpPixels) {
             << std::hex << "screen " << std::dec << pt.x << "," << pt.y;
 
   // SIGTERM ends it as Esc does: the full shutdown, the position saved.
-  p.Signal(SIGTERM);
-  ASSERT_TRUE(p.Wait(30s));
-  EXPECT_EQ(p.ExitCode(), 0) << p.Err();
-  EXPECT_TRUE(Exists(dir.path + "/R94CLCD.CFG"));
+  ASSERT_TRUE(win.panel.Signal(SIGTERM));
+  EXPECT_EQ(win.panel.Finish(Seconds(kWaitS)), 0) << win.panel.err();
+  EXPECT_TRUE(dir.Exists(kSettings));
 }
 
 // The X server ending under the program: no abort, the link closed in
 // order, the position kept, and status 1 with the reason.
 TEST(Window, WhenTheDisplayGoesAwayItEndsInOrder) {
-  xvfb::Server x;
-  ASSERT_TRUE(x.Start()) << x.error();
-  TempDir dir;
-  Pty pty;
-  ASSERT_FALSE(dir.path.empty());
-  ASSERT_FALSE(pty.slave.empty());
-  {
-    std::ofstream cfg(dir.path + "/R94CLCD.CFG", std::ios::binary);
-    cfg.put(2);
-  }
-  Program p(dir.path, {"--device", pty.slave}, WindowEnvironment(x.display()));
-  ASSERT_TRUE(p.started());
-  ASSERT_NE(xvfb::FindWindow(x.display(), "r94panel", 30s), 0u) << p.Err();
+  e2e::TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(dir.Write(kSettings, Bytes{2}));
+  e2e::PanelWindow win;
+  ASSERT_TRUE(win.StartServer());
+  ASSERT_TRUE(win.StartPanel({"--device", pty.slave()}, dir.path()));
 
-  x.Stop();
-  ASSERT_TRUE(p.Wait(30s)) << p.Err();
-  EXPECT_EQ(p.ExitCode(), 1) << p.Err();
-  EXPECT_NE(p.Err().find("the display went away"), std::string::npos) << p.Err();
-  EXPECT_EQ(p.Err().find("Sanitizer"), std::string::npos) << p.Err();
-  EXPECT_EQ(ReadFile(dir.path + "/R94CLCD.CFG"), std::string(1, '\x02'));
+  win.x.Stop();
+  EXPECT_EQ(win.panel.Finish(Seconds(kWaitS)), 1) << win.panel.err();
+  EXPECT_NE(win.panel.err().find("the display went away"), std::string::npos) << win.panel.err();
+  EXPECT_EQ(win.panel.err().find("Sanitizer"), std::string::npos) << win.panel.err();
+  Bytes saved;
+  ASSERT_TRUE(dir.Read(kSettings, &saved));
+  EXPECT_EQ(saved, Bytes{2});
 }
 
 TEST(Window, WithoutADisplayItSaysMaloPametiAndTouchesNothing) {
-  TempDir dir;
-  Pty pty;
-  ASSERT_FALSE(dir.path.empty());
-  ASSERT_FALSE(pty.slave.empty());
+  e2e::TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
   termios before{};
-  {
-    const int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(tcgetattr(fd, &before), 0);
-    close(fd);
-  }
+  ASSERT_EQ(tcgetattr(pty.held_slave(), &before), 0);
 
-  Program p(dir.path, {"--device", pty.slave},
-            Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {}));
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.Wait(30s));
-  EXPECT_EQ(p.ExitCode(), 1);
-  EXPECT_EQ(p.Out(), "Malo pameti\n");
+  e2e::Child p;
+  ASSERT_TRUE(p.Start(R94PANEL_BIN, {"--device", pty.slave()}, dir.path(),
+                      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+  EXPECT_EQ(p.Finish(Seconds(kWaitS)), 1);
+  EXPECT_EQ(p.out(), "Malo pameti\n");
   // The second line says why.
-  const std::string err = p.Err();
   const std::string lead = "r94panel: cannot open the window: ";
-  const size_t at = err.find(lead);
-  ASSERT_NE(at, std::string::npos) << err;
-  EXPECT_NE(err[at + lead.size()], '\n') << err;
-  EXPECT_FALSE(Exists(dir.path + "/R94CLCD.CFG"));
+  const size_t at = p.err().find(lead);
+  ASSERT_NE(at, std::string::npos) << p.err();
+  EXPECT_NE(p.err()[at + lead.size()], '\n') << p.err();
+  EXPECT_FALSE(dir.Exists(kSettings));
 
   // The serial device was not set up: its line settings are as they were.
   termios after{};
-  const int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(tcgetattr(fd, &after), 0);
-  close(fd);
+  ASSERT_EQ(tcgetattr(pty.held_slave(), &after), 0);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// --- Full screen with a window manager --------------------------------------------
+// The test stands in for a window manager (without one the window makes
+// itself full screen: touch_test): each request, a _NET_WM_STATE message to
+// add or remove the full-screen state, is recorded and answered as a window
+// manager would, and the panel must then show at the whole scale that fits
+// the window's new size.
+
+struct FullscreenCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool at_start;  // full screen from the start
+};
+
+void PrintTo(const FullscreenCase& c, std::ostream* os) { *os << c.name; }
+
+class FullScreen : public ::testing::TestWithParam<FullscreenCase> {};
+
+TEST_P(FullScreen, AltEnterTogglesIt) {
+  const FullscreenCase& tc = GetParam();
+  e2e::TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  e2e::PanelWindow win;
+  ASSERT_TRUE(win.StartServer(e2e::kSlowRepeat));
+  xvfb::FullscreenManager wm(win.display());
+  ASSERT_TRUE(wm.ok());
+  win.each_try = [&] { wm.Pump(); };
+  std::vector<std::string> args = {"--device", pty.slave(), "--scale", "1"};
+  args.insert(args.end(), tc.args.begin(), tc.args.end());
+  ASSERT_TRUE(win.StartPanel(args, dir.path()));
+  ASSERT_TRUE(win.Focus());
+  const auto window = win.window;
+  // The request comes as the window is mapped, before the panel shows.
+  std::vector<bool> want;
+  if (tc.at_start) want.push_back(true);
+  EXPECT_EQ(wm.Requests(window), want);
+
+  // Each Alt+Enter (or Alt with the keypad's Enter) asks for the other
+  // state; Enter alone, pressed before it, asks for nothing.
+  for (const char* key : {"alt+Return", "alt+KP_Enter", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    const bool on = want.empty() || !want.back();
+    want.push_back(on);
+    ASSERT_TRUE(win.Xdo({"key", "Return", key}));
+    ASSERT_TRUE(wm.WaitRequests(window, want.size(), std::chrono::seconds(kWaitS)))
+        << "no request to " << (on ? "add" : "remove") << " the full-screen state";
+    EXPECT_EQ(wm.Requests(window), want);
+    // The whole 1280 x 1024 screen shows the panel at scale 2, the window
+    // at scale 1 again.
+    const int w = on ? 1280 : 640, h = on ? 1024 : 480;
+    EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
+                                [&] {
+                                  wm.Pump();
+                                  return win.ShowsPanelAt(w, h);
+                                }))
+        << "the panel does not show at " << w << " x " << h;
+  }
+  ASSERT_TRUE(win.Xdo({"key", "Escape"}));
+  EXPECT_EQ(win.panel.Finish(Seconds(kWaitS)), 0) << win.panel.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FullScreen,
+                         ::testing::Values(FullscreenCase{"Windowed", {}, false},
+                                           FullscreenCase{
+                                               "StartedFullScreen", {"--fullscreen"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The demo's hand wheel ---------------------------------------------------------
+
+// The mouse wheel over the display turns the simulated hand wheel, clockwise
+// (positive) rolled up; over the rest of the panel it does nothing.
+TEST(Window, DemoWheelRolledUpTurnsTheHandWheelClockwise) {
+  e2e::TempDir dir;
+  e2e::PanelWindow win;
+  ASSERT_TRUE(win.StartServer());
+  ASSERT_TRUE(win.StartPanel({"--demo", "--scale", "1"}, dir.path(), {"R94_DEMO_TRACE=1"}));
+  const std::string up = "hand wheel +1 reached the controller",
+                    down = "hand wheel -1 reached the controller";
+  const std::string id = win.Id(win.window);
+  // At scale 1 the window is the screen: the display at (16, 120)..(335, 359).
+  ASSERT_TRUE(win.Xdo({"mousemove", "--window", id, "170", "240", "click", "4"}));
+  ASSERT_TRUE(win.panel.WaitStderr(up, Seconds(kWaitS))) << win.panel.err();
+  ASSERT_TRUE(win.Xdo({"click", "5"}));
+  ASSERT_TRUE(win.panel.WaitStderr(down, Seconds(kWaitS))) << win.panel.err();
+
+  // Up over the panel beside the display, then down over the display: only
+  // the second one turns the wheel.
+  ASSERT_TRUE(win.Xdo({"mousemove", "--window", id, "500", "240", "click", "4"}));
+  ASSERT_TRUE(win.Xdo({"mousemove", "--window", id, "30", "350", "click", "5"}));
+  ASSERT_TRUE(win.panel.WaitStderr(down, Seconds(kWaitS), 2)) << win.panel.err();
+  EXPECT_EQ(e2e::Child::Count(win.panel.err(), "hand wheel"), 3) << win.panel.err();
+
+  ASSERT_TRUE(win.panel.Signal(SIGTERM));
+  EXPECT_EQ(win.panel.Finish(Seconds(kWaitS)), 0) << win.panel.err();
+  EXPECT_EQ(e2e::Child::Count(win.panel.err(), "hand wheel"), 3) << win.panel.err();
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // A private X server for end-to-end tests, and what the tests need of it:
-// find a top-level window by its title, read back its pixels. Xvfb picks a
-// free display number itself (-displayfd) and reports it once it accepts
-// connections; every wait is bounded by a deadline.
+// find a top-level window by its title, or r94panel's window once it is the
+// one that stays, read back its pixels, watch what clients ask the (absent)
+// window manager, run xdotool on it. Xvfb picks a free display number itself
+// (-displayfd) and reports it once it accepts connections; every wait is
+// bounded by a deadline.
 //
 //   xvfb::Server x;
 //   ASSERT_TRUE(x.Start()) << x.error();
 //   ... run the program with DISPLAY=x.display() ...
-//   Window w = xvfb::FindWindow(x.display(), "r94panel", std::chrono::seconds(30));
+//   Window w = xvfb::FindPanelWindow(x.display(), std::chrono::seconds(30));
 //   xvfb::Image img;
 //   xvfb::Capture(x.display(), w, &img);
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -20,10 +23,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,16 +57,18 @@ class Server {
   Server& operator=(const Server&) = delete;
   ~Server() { Stop(); }
 
-  // Starts `Xvfb -screen 0 WxHx24 -nolisten tcp` on a free display and
-  // waits until it takes connections. `extra` are further server options
-  // (for example {"-ardelay", "5000", "-arinterval", "1000"}).
+  // Starts `Xvfb -screen 0 WxHx24 -nolisten tcp -noreset` on a free display
+  // and waits until it takes connections. Without -noreset the server resets
+  // whenever its last client goes (the ready check, a window finder between
+  // two tries), and a program that connects during the reset fails. `extra`
+  // are further server options (for example {"-ardelay", "5000"}).
   bool Start(int width = 1280, int height = 1024, std::vector<std::string> extra = {},
              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return Fail("pipe failed");
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3",         "-screen",
-                                     "0",    screen,       "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                                     screen, "-nolisten",  "tcp", "-noreset"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ < 0) return Fail("fork failed");
@@ -181,7 +188,8 @@ inline Window FindIn(Display* d, Window w, const std::string& part) {
 }
 
 // The first viewable window whose title contains `part`; 0 if none shows
-// up within `timeout`.
+// up within `timeout`. It may be a window that is about to be replaced: for
+// r94panel's window, FindPanelWindow.
 inline Window FindWindow(const std::string& display, const std::string& part,
                          std::chrono::milliseconds timeout) {
   Window found = 0;
@@ -215,40 +223,237 @@ inline int Shift(unsigned long mask) {
   return s;
 }
 
-inline bool Capture(const std::string& display, Window w, Image* out) {
-  Connection c(display);
-  if (!c.get()) return false;
+// Pixel (x, y) of an XImage as 0xRRGGBB.
+inline uint32_t RgbOf(XImage* img, int x, int y) {
+  const unsigned long p = XGetPixel(img, x, y);
+  const uint32_t r = ((p & img->red_mask) >> Shift(img->red_mask)) & 0xFF;
+  const uint32_t g = ((p & img->green_mask) >> Shift(img->green_mask)) & 0xFF;
+  const uint32_t b = ((p & img->blue_mask) >> Shift(img->blue_mask)) & 0xFF;
+  return r << 16 | g << 8 | b;
+}
+
+inline bool Capture(Display* d, Window w, Image* out) {
   XWindowAttributes a;
-  if (!XGetWindowAttributes(c.get(), w, &a) || a.map_state != IsViewable) return false;
-  XImage* img = XGetImage(c.get(), w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
+  XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (!img) return false;
   out->w = a.width;
   out->h = a.height;
   out->rgb.resize(static_cast<size_t>(a.width) * a.height);
-  const int rs = Shift(img->red_mask), gs = Shift(img->green_mask), bs = Shift(img->blue_mask);
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long p = XGetPixel(img, x, y);
-      const uint32_t r = ((p & img->red_mask) >> rs) & 0xFF;
-      const uint32_t g = ((p & img->green_mask) >> gs) & 0xFF;
-      const uint32_t b = ((p & img->blue_mask) >> bs) & 0xFF;
-      out->rgb[static_cast<size_t>(y) * a.width + x] = r << 16 | g << 8 | b;
-    }
+    for (int x = 0; x < a.width; ++x)
+      out->rgb[static_cast<size_t>(y) * a.width + x] = RgbOf(img, x, y);
   XDestroyImage(img);
   return true;
 }
 
-// Runs xdotool with `args` (on the DISPLAY of the environment); true when it
-// ran and succeeded within `timeout` (windowfocus --sync waits for the focus,
-// bounded like every other wait).
-inline bool Xdo(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+inline bool Capture(const std::string& display, Window w, Image* out) {
+  Connection c(display);
+  return c.get() && Capture(c.get(), w, out);
+}
+
+// --- r94panel's window -----------------------------------------------------
+
+// The panel's 640 x 480 screen in a window of w x h: the largest whole scale
+// that fits, centred.
+struct Fit {
+  int scale = 0, ox = 0, oy = 0;
+};
+inline Fit FitIn(int w, int h) {
+  Fit f;
+  f.scale = std::min(w / 640, h / 480);
+  f.ox = (w - 640 * f.scale) / 2;
+  f.oy = (h - 480 * f.scale) / 2;
+  return f;
+}
+
+// Light grey, the panel's face (48 of 63 in each colour).
+constexpr uint32_t kPanelFace = 0xC2C2C2;
+
+// Whether window `w` shows the panel: its face at screen (0, 104) and
+// (639, 375), two corners of the panel below and right of the black band.
+inline bool ShowsPanel(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
+  const Fit f = FitIn(a.width, a.height);
+  if (f.scale <= 0) return false;
+  const int points[][2] = {{0, 104}, {639, 375}};
+  for (const auto& p : points) {
+    XImage* img =
+        XGetImage(d, w, f.ox + p[0] * f.scale, f.oy + p[1] * f.scale, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return false;
+    const uint32_t rgb = RgbOf(img, 0, 0);
+    XDestroyImage(img);
+    if (rgb != kPanelFace) return false;
+  }
+  return true;
+}
+
+// Dark blue, the frame round the display.
+constexpr uint32_t kDisplayFrame = 0x0000A2;
+
+// Whether window `w` shows the frame round the display on its middle row,
+// which crosses the display at every fit and scale.
+inline bool ShowsDisplayFrame(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 0) return false;
+  XImage* img = XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap);
+  if (!img) return false;
+  bool frame = false;
+  for (int x = 0; x < a.width && !frame; ++x) frame = RgbOf(img, x, 0) == kDisplayFrame;
+  XDestroyImage(img);
+  return frame;
+}
+
+// r94panel's window once it is the one that stays; 0 if there is none
+// within `timeout`. The window may be made again when the renderer comes up,
+// so a window found by its title alone can be the first one just before it
+// goes. Only the renderer of the window that stays draws the panel: the
+// window must be viewable, carry the title and show the display's frame.
+// `each_try` runs before every look (a stand-in window manager's Pump).
+inline Window FindPanelWindow(const std::string& display, std::chrono::milliseconds timeout,
+                              const std::function<void()>& each_try = nullptr,
+                              const std::string& title = "r94panel") {
+  Window found = 0;
+  // One connection for the whole wait.
+  Connection c(display);
+  if (!c.get()) return 0;
+  const bool shown = WaitUntil(timeout, [&] {
+    if (each_try) each_try();
+    found = FindIn(c.get(), DefaultRootWindow(c.get()), title);
+    return found != 0 && ShowsDisplayFrame(c.get(), found);
+  });
+  return shown ? found : 0;
+}
+
+// --- A window manager's full-screen handling ------------------------------------
+
+// Stands in for a window manager where full screen is concerned. It says
+// that it runs as window managers do (_NET_SUPPORTING_WM_CHECK on the root
+// window, naming a window of its own that names itself), so that a client
+// asks it for full screen: a _NET_WM_STATE message to the root window, which
+// reaches every client that watches the root's children. It records each
+// full-screen request and does what a window manager does: the whole screen
+// for the window on "add", its earlier place and size back on "remove".
+// Requests are taken in Pump, which every wait here calls.
+class FullscreenManager {
+ public:
+  explicit FullscreenManager(const std::string& display) : c_(display) {
+    Display* d = c_.get();
+    if (!d) return;
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    state_ = XInternAtom(d, "_NET_WM_STATE", False);
+    fullscreen_ = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    check_atom_ = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    check_ = XCreateSimpleWindow(d, root, -1, -1, 1, 1, 0, 0, 0);
+    for (Window w : {root, check_})
+      XChangeProperty(d, w, check_atom_, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&check_), 1);
+    XSync(d, False);
+  }
+  ~FullscreenManager() {
+    if (!c_.get()) return;
+    XDeleteProperty(c_.get(), DefaultRootWindow(c_.get()), check_atom_);
+    XDestroyWindow(c_.get(), check_);
+    XSync(c_.get(), False);
+  }
+  FullscreenManager(const FullscreenManager&) = delete;
+  FullscreenManager& operator=(const FullscreenManager&) = delete;
+  bool ok() const { return c_.get() != nullptr; }
+
+  // Takes and answers the requests that came.
+  void Pump() {
+    if (!c_.get()) return;
+    while (XPending(c_.get()) > 0) {
+      XEvent e;
+      XNextEvent(c_.get(), &e);
+      const XClientMessageEvent& m = e.xclient;
+      if (e.type != ClientMessage || m.message_type != state_ || m.format != 32) continue;
+      if (static_cast<Atom>(m.data.l[1]) != fullscreen_ &&
+          static_cast<Atom>(m.data.l[2]) != fullscreen_)
+        continue;
+      if (m.data.l[0] != 0 && m.data.l[0] != 1) continue;  // a toggle: none here asks for one
+      const bool add = m.data.l[0] == 1;
+      requests_.push_back({m.window, add});
+      Answer(m.window, add);
+    }
+  }
+
+  // Window `w`'s full-screen requests so far, in order: true to add the
+  // state, false to remove it.
+  std::vector<bool> Requests(Window w) {
+    Pump();
+    std::vector<bool> r;
+    for (const auto& q : requests_)
+      if (q.window == w) r.push_back(q.add);
+    return r;
+  }
+
+  // Waits until window `w` has made `count` full-screen requests.
+  bool WaitRequests(Window w, size_t count, std::chrono::milliseconds timeout) {
+    return WaitUntil(timeout, [&] { return Requests(w).size() >= count; });
+  }
+
+ private:
+  struct Request {
+    Window window;
+    bool add;
+  };
+  struct Place {
+    Window window;
+    int x, y;
+    unsigned w, h;
+  };
+
+  void Answer(Window w, bool add) {
+    Display* d = c_.get();
+    if (add) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, w, &a)) return;
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+      places_.push_back({w, x, y, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height)});
+      XMoveResizeWindow(d, w, 0, 0, DisplayWidth(d, DefaultScreen(d)),
+                        DisplayHeight(d, DefaultScreen(d)));
+    } else {
+      for (auto p = places_.rbegin(); p != places_.rend(); ++p)
+        if (p->window == w) {
+          XMoveResizeWindow(d, w, p->x, p->y, p->w, p->h);
+          places_.erase(std::next(p).base());
+          break;
+        }
+    }
+    XFlush(d);
+  }
+
+  Connection c_;
+  Atom state_ = 0, fullscreen_ = 0, check_atom_ = 0;
+  Window check_ = 0;
+  std::vector<Request> requests_;
+  std::vector<Place> places_;
+};
+
+// Runs xdotool with `args` on `display` (empty: the DISPLAY of the
+// environment); true when it ran and succeeded within `timeout` (windowfocus
+// --sync waits for the focus, bounded like every other wait).
+inline bool Xdo(const std::string& display, const std::vector<std::string>& args,
+                std::chrono::milliseconds timeout) {
   std::vector<std::string> a = {"xdotool"};
   a.insert(a.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : a) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (display.empty() || std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
   int status = 0;
   bool done = false;
   WaitUntil(timeout, [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
@@ -258,6 +463,10 @@ inline bool Xdo(const std::vector<std::string>& args, std::chrono::milliseconds 
     return false;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline bool Xdo(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+  return Xdo("", args, timeout);
 }
 
 }  // namespace xvfb

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -56,7 +57,7 @@ TEST(Capture, RowsRunBottomUpWithTheLeftPixelInTheHighNibble) {
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "link/records.h"
@@ -75,8 +76,17 @@ class CaptureFiles : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(chdir(old_), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    EXPECT_FALSE(ec) << ec.message();
+  }
+  // The names in the folder: no temporary file may be left.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      n.push_back(e.path().filename());
+    std::sort(n.begin(), n.end());
+    return n;
   }
   static off_t Size(const char* name) {
     struct stat st {};
@@ -98,7 +108,7 @@ TEST_F(CaptureFiles, SaveBMPNamesTheFileByTheModeAndReplacesIt) {
   DATA3.REZIM = 3;
   SaveBMP();
   EXPECT_EQ(Size("SCR_03.BMP"), 40790);
-  EXPECT_EQ(std::system("test $(ls | wc -l) -eq 3"), 0) << "no temporary files left";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SCR_03.BMP", "SCR_1A.BMP", "SCR_FF.BMP"}));
 }
 
 TEST_F(CaptureFiles, AFileThatCannotBeWrittenIsSkippedAndLeavesNothing) {
@@ -109,7 +119,7 @@ TEST_F(CaptureFiles, AFileThatCannotBeWrittenIsSkippedAndLeavesNothing) {
   struct stat st {};
   ASSERT_EQ(stat("SCR_05.BMP", &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(std::system("test $(ls | wc -l) -eq 1"), 0) << "no temporary files left";
+  EXPECT_EQ(Names(), std::vector<std::string>{"SCR_05.BMP"});
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ inline ::testing::AssertionResult Matches(int x0, int y0, int x1, int y1,
   return ::testing::AssertionFailure() << n << " pixels differ:" << bad.str();
 }
 
+// The sunken-field pattern as a rule over (x0, y0)..(x0+w, y0+h) for
+// Matches: dark outer top and left, black inner top and left, light grey
+// inner bottom and right, white elsewhere (the outermost bottom row and
+// right column included); `outside` beyond it.
+inline int Sunken(int x0, int y0, int w, int h, int x, int y, int outside) {
+  if (x < x0 || y < y0 || x > x0 + w || y > y0 + h) return outside;
+  if (y == y0 || x == x0) return 1;
+  const bool inner = x < x0 + w && y < y0 + h;
+  if (inner && (y == y0 + 1 || x == x0 + 1)) return 0;
+  if (inner && (y == y0 + h - 1 || x == x0 + w - 1)) return 14;
+  return 15;
+}
+
 inline std::string Dump() {
   std::string out;
   out.reserve(kFrameH * (kFrameW + 1));

@@ -2,6 +2,8 @@
 // the headless display, which must cost nothing and never block a wake-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -77,18 +79,61 @@ TEST(Display, HeadlessOpensWithoutAWindowAndHasNoInput) {
   DisplayClose();
 }
 
-// Headless, the main loop waits on the built-in waiter (platform/wake.h).
+// Headless, the main loop waits on the built-in waiter (platform/wake.h),
+// without a limit for a wake-up: one that is lost is a loop that never runs
+// again. Each wait runs on a thread of its own, and a
+// wait still running at the deadline fails (and is then woken to end).
+class WaitOnAThread {
+ public:
+  WaitOnAThread() : done_(finished_.get_future()) {
+    thread_ = std::thread([this] {
+      WaitMainLoop(-1);
+      finished_.set_value();
+    });
+  }
+  ~WaitOnAThread() {
+    while (done_.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      WakeMainLoop();
+    thread_.join();
+  }
+  bool Returns() { return done_.wait_for(std::chrono::seconds(30)) == std::future_status::ready; }
+
+ private:
+  std::promise<void> finished_;
+  std::future<void> done_;
+  std::thread thread_;
+};
+
 TEST(Display, WakeUpIsNeverLost) {
   DisplayConfigure(true, 0, false, "");
   ASSERT_EQ(DisplayOpen(PALETTE), 0);
   ASSERT_FALSE(DisplayHasWindow());
-  // Before the wait: kept, so the wait without a limit returns.
-  WakeMainLoop();
-  WaitMainLoop(-1);
-  // From another thread while waiting (or just before).
-  std::thread t([] { WakeMainLoop(); });
-  WaitMainLoop(-1);
-  t.join();
+  {
+    // Before the wait: kept, so the wait returns.
+    WakeMainLoop();
+    WaitOnAThread wait;
+    EXPECT_TRUE(wait.Returns()) << "a wake-up before the wait was lost";
+  }
+  for (int i = 0; i < 100; ++i) {
+    // From another thread while waiting, or just before: the race of the
+    // wake-up with the start of the wait, many times.
+    WaitOnAThread wait;
+    WakeMainLoop();
+    ASSERT_TRUE(wait.Returns()) << "a wake-up during the wait was lost, round " << i;
+  }
+  {
+    // One wake-up ends one wait: the next one waits out its limit (a lower
+    // bound, which a loaded machine only lengthens).
+    WakeMainLoop();
+    {
+      WaitOnAThread first;
+      ASSERT_TRUE(first.Returns());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    WaitMainLoop(50);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(49))
+        << "the wake-up ended two waits";
+  }
   DisplayClose();
 }
 

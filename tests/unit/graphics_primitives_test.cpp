@@ -208,11 +208,17 @@ TEST(Write, StoresThePlaneBytesAsEightPixels) {
   EXPECT_EQ(VRAM[(o + 1) * 8], 0);
 }
 
-TEST(Cmask, HoldsEightPixelsOfEachColour) {
-  EXPECT_EQ(cmask[0], 0u);
-  EXPECT_EQ(cmask[5], 0x00FF00FFu);
-  EXPECT_EQ(cmask[14], 0xFFFFFF00u);
-  EXPECT_EQ(cmask[15], 0xFFFFFFFFu);
+// The panel's images are written in cells of cmask[c]: each must be eight
+// pixels of colour c, whatever the cell held.
+TEST(Cmask, WritesEightPixelsOfItsColour) {
+  ClearVram();
+  const uint16_t o = 40000 + 80 * 5 + 7;
+  for (int c = 0; c < 16; ++c) {
+    for (int p = 0; p < 8; ++p) VRAM[o * 8 + p] = static_cast<uint8_t>(15 - c);
+    Write_(o, cmask[c]);
+    for (int p = 0; p < 8; ++p) EXPECT_EQ(VRAM[o * 8 + p], c) << "colour " << c << " pixel " << p;
+  }
+  EXPECT_EQ(VRAM[(o + 1) * 8], 0);
 }
 
 TEST(ClrScr, FillsTheFrameOnly) {

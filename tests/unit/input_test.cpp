@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -114,51 +115,83 @@ class InputTest : public ::testing::Test {
 };
 
 // Each key with a code of its own, through the window's names and
-// modifiers (either Alt counts as Alt here).
-TEST_F(InputTest, EveryKeyReachesTheQueueAsItsCode) {
+// modifiers: the codes the PC's BIOS puts into its buffer for it, and what
+// the main loop does with the key. Only the final code counts: none of the
+// modified function and cursor keys moves the switch, captures or quits,
+// though Shift+arrows move like arrows; with several modifiers held Alt
+// counts before Ctrl and Ctrl before Shift, and either Alt counts as Alt.
+TEST_F(InputTest, EveryKeyGivesItsBiosCodeAndItsAction) {
+  using A = KeyAction;
+  constexpr uint8_t kShift = kInputShift, kCtrl = kInputCtrl, kAlt = kInputAlt;
   const struct {
     const char* name;
     InputEvent ev;
     Codes codes;
+    KeyAction action;
   } cases[] = {
-      {"F5", Down(Key::F5), {0, 0x3F}},
-      {"F6", Down(Key::F6), {0, 0x40}},
-      {"F7", Down(Key::F7), {0, 0x41}},
-      {"F8", Down(Key::F8), {0, 0x42}},
-      {"F9", Down(Key::F9), {0, 0x43}},
-      {"F10", Down(Key::F10), {0, 0x44}},
-      {"F11", Down(Key::F11), {0, 0x85}},
-      {"F12", Down(Key::F12), {0, 0x86}},
-      {"Left", Down(Key::Left), {0, 0x4B}},
-      {"Right", Down(Key::Right), {0, 0x4D}},
-      {"Up", Down(Key::Up), {0, 0x48}},
-      {"Down", Down(Key::Down), {0, 0x50}},
-      {"Home", Down(Key::Home), {0, 0x47}},
-      {"End", Down(Key::End), {0, 0x4F}},
-      {"PageUp", Down(Key::PageUp), {0, 0x49}},
-      {"PageDown", Down(Key::PageDown), {0, 0x51}},
-      {"Insert", Down(Key::Insert), {0, 0x52}},
-      {"Delete", Down(Key::Delete), {0, 0x53}},
-      {"Escape", Down(Key::Escape), {27}},
-      {"Enter", Down(Key::Enter), {13}},
-      {"Backspace", Down(Key::Backspace), {8}},
-      {"Tab", Down(Key::Tab), {9}},
-      {"Shift+F5", Down(Key::F5, kInputShift), {0, 0x58}},
-      {"Ctrl+F5", Down(Key::F5, kInputCtrl), {0, 0x62}},
-      {"Alt+F5", Down(Key::F5, kInputAlt), {0, 0x6C}},
-      {"right Alt+F5", Down(Key::F5, kInputAltGr), {0, 0x6C}},
-      {"Ctrl+Right", Down(Key::Right, kInputCtrl), {0, 0x74}},
-      {"Shift+Tab", Down(Key::Tab, kInputShift), {0, 0x0F}},
-      {"auto-repeat repeats the code", Down(Key::Right, 0, true), {0, 0x4D}},
-      {"a character key's press gives nothing", Down(Key::Other, kInputShift), {}},
-      {"a release gives nothing", Up(Key::Right), {}},
+      {"F5", Down(Key::F5), {0, 0x3F}, A::Capture},
+      {"Shift+F5", Down(Key::F5, kShift), {0, 0x58}, A::None},
+      {"Ctrl+F5", Down(Key::F5, kCtrl), {0, 0x62}, A::None},
+      {"Alt+F5", Down(Key::F5, kAlt), {0, 0x6C}, A::None},
+      {"right Alt+F5", Down(Key::F5, kInputAltGr), {0, 0x6C}, A::None},
+      {"Alt before Ctrl and Shift", Down(Key::F5, kAlt | kCtrl | kShift), {0, 0x6C}, A::None},
+      {"Ctrl before Shift", Down(Key::F5, kCtrl | kShift), {0, 0x62}, A::None},
+      {"F6", Down(Key::F6), {0, 0x40}, A::None},
+      {"F7", Down(Key::F7), {0, 0x41}, A::None},
+      {"Shift+F7", Down(Key::F7, kShift), {0, 0x5A}, A::None},
+      {"F8", Down(Key::F8), {0, 0x42}, A::None},
+      {"Ctrl+F8", Down(Key::F8, kCtrl), {0, 0x65}, A::None},
+      {"F9", Down(Key::F9), {0, 0x43}, A::None},
+      {"Alt+F9", Down(Key::F9, kAlt), {0, 0x70}, A::None},
+      {"F10", Down(Key::F10), {0, 0x44}, A::None},
+      {"Alt+F10", Down(Key::F10, kAlt), {0, 0x71}, A::None},
+      {"F11", Down(Key::F11), {0, 0x85}, A::None},
+      {"F12", Down(Key::F12), {0, 0x86}, A::None},
+      {"Ctrl+F12", Down(Key::F12, kCtrl), {0, 0x8A}, A::None},
+      {"Left", Down(Key::Left), {0, 0x4B}, A::SwitchLeft},
+      {"Shift+Left", Down(Key::Left, kShift), {0, 0x4B}, A::SwitchLeft},
+      {"Ctrl+Left", Down(Key::Left, kCtrl), {0, 0x73}, A::None},
+      {"Alt+Left", Down(Key::Left, kAlt), {0, 0x9B}, A::None},
+      {"Right", Down(Key::Right), {0, 0x4D}, A::SwitchRight},
+      {"Shift+Right", Down(Key::Right, kShift), {0, 0x4D}, A::SwitchRight},
+      {"Ctrl+Right", Down(Key::Right, kCtrl), {0, 0x74}, A::None},
+      {"Alt+Right", Down(Key::Right, kAlt), {0, 0x9D}, A::None},
+      {"auto-repeat repeats the code", Down(Key::Right, 0, true), {0, 0x4D}, A::SwitchRight},
+      {"Up", Down(Key::Up), {0, 0x48}, A::None},
+      {"Down", Down(Key::Down), {0, 0x50}, A::None},
+      {"Ctrl+Down", Down(Key::Down, kCtrl), {0, 0x91}, A::None},
+      {"Home", Down(Key::Home), {0, 0x47}, A::None},
+      {"End", Down(Key::End), {0, 0x4F}, A::None},
+      {"PageUp", Down(Key::PageUp), {0, 0x49}, A::None},
+      {"PageDown", Down(Key::PageDown), {0, 0x51}, A::None},
+      {"Ctrl+PageDown", Down(Key::PageDown, kCtrl), {0, 0x76}, A::None},
+      {"Insert", Down(Key::Insert), {0, 0x52}, A::None},
+      {"Delete", Down(Key::Delete), {0, 0x53}, A::None},
+      {"Alt+Delete", Down(Key::Delete, kAlt), {0, 0xA3}, A::None},
+      {"Escape", Down(Key::Escape), {27}, A::Quit},
+      {"Shift+Esc", Down(Key::Escape, kShift), {27}, A::Quit},
+      {"Ctrl+Esc", Down(Key::Escape, kCtrl), {27}, A::Quit},
+      {"Alt+Esc is no Esc", Down(Key::Escape, kAlt), {0, 0x01}, A::None},
+      {"Enter", Down(Key::Enter), {13}, A::None},
+      {"Ctrl+Enter", Down(Key::Enter, kCtrl), {10}, A::None},
+      {"Backspace", Down(Key::Backspace), {8}, A::None},
+      {"Ctrl+Backspace", Down(Key::Backspace, kCtrl), {0x7F}, A::None},
+      {"Tab", Down(Key::Tab), {9}, A::None},
+      {"Shift+Tab", Down(Key::Tab, kShift), {0, 0x0F}, A::None},
+      {"a character key's press gives nothing", Down(Key::Other, kShift), {}, A::None},
+      {"a release gives nothing", Up(Key::Right), {}, A::None},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     InitKbd();
     bool closed = false;
-    EXPECT_EQ(ApplyInput(&c.ev, 1, &closed), 1) << c.name;
-    EXPECT_EQ(Drain(), c.codes) << c.name;
-    EXPECT_FALSE(closed) << c.name;
+    EXPECT_EQ(ApplyInput(&c.ev, 1, &closed), 1);
+    EXPECT_EQ(Drain(), c.codes);
+    EXPECT_FALSE(closed);
+    InitKbd();
+    ApplyInput(&c.ev, 1, &closed);
+    EXPECT_EQ(TakeKey(), c.action);
+    EXPECT_FALSE(KeyWaiting()) << "one key is taken whole";
   }
 }
 
@@ -295,6 +328,28 @@ TEST_F(InputTest, KeysBehindAWaitingChangeKeepTheirPlace) {
   EXPECT_EQ(ApplyInput(ev + 1, 2, &closed), 2);
   EXPECT_EQ(Fn1, 0);
   EXPECT_EQ(Drain(), Codes{'M'});
+}
+
+// Esc, SIGTERM or the window closed with keys held: every release reaches
+// the wire before the link closes, also behind a full state that is due.
+TEST_F(InputTest, ShutdownSendsTheReleaseOfEveryHeldKey) {
+  Run({Down(Key::F4), Down(Key::F1), Down(Key::F2), Down(Key::F3)});
+  ASSERT_EQ(Fn1 & Fn2 & Fn3 & Fn4, 1);
+  sent.clear();
+  Prep = 5;  // the switch moved in the last pass: a full state first
+  SendReleases();
+  EXPECT_FALSE(SendPending());
+  EXPECT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), (Bytes{0x0F, 0x06})) << "the full state, no key held";
+  std::vector<Bytes> releases(sent.begin() + 1, sent.end());
+  std::sort(releases.begin(), releases.end());
+  EXPECT_EQ(releases, (std::vector<Bytes>{{'L', 0x00}, {'L', 0x01}, {'L', 0x02}, {'L', 0x03}}))
+      << Show(sent);
+  // Nothing held: nothing more to send.
+  sent.clear();
+  SendReleases();
+  EXPECT_TRUE(sent.empty()) << Show(sent);
 }
 
 TEST_F(InputTest, ClosingTheWindowReleasesTheKeysAndStopsThere) {

@@ -11,6 +11,7 @@
 #include "link/com.h"
 #include "link/panel_state.h"
 #include "link/records.h"
+#include "wire.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -19,17 +20,7 @@ constexpr int kTick = -1;
 using Events = std::vector<int>;
 
 // A whole frame with its checksum: start, type, length, data, checksum.
-inline Bytes Frame(uint8_t type, const Bytes& data) {
-  Bytes f(data.size() + 3);
-  f[0] = 0xAA;
-  f[1] = type;
-  f[2] = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.begin() + 3);
-  uint8_t sum = 0;
-  for (uint8_t b : f) sum = static_cast<uint8_t>(sum + b);
-  f.push_back(static_cast<uint8_t>(-sum));
-  return f;
-}
+using wire::Frame;
 
 // n data bytes that differ from each other and from a frame's fixed bytes.
 inline Bytes Pattern(size_t n, uint8_t seed) {

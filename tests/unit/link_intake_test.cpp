@@ -93,6 +93,23 @@ TEST_F(LinkTest, LastFrameIsCopiedOnEveryPassUntilAnotherReplacesIt) {
   EXPECT_EQ(ComErr.load(), 0);
 }
 
+// A frame whose checksum is one off either way reaches no record: the
+// records keep what the last good frame brought.
+TEST_F(LinkTest, FrameWithAWrongChecksumLeavesTheRecords) {
+  Feed(Frame('U', Pattern(141, 1)));
+  RecvSts(LEN);
+  const Records before = Records::Now();
+  for (int by : {-1, 1}) {
+    SCOPED_TRACE(by);
+    Bytes bad = Frame('U', Pattern(141, 0x40));
+    bad.back() = static_cast<uint8_t>(bad.back() + by);
+    Feed(bad);
+    RecvSts(LEN);
+    const Records got = Records::Now();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got.r[i], before.r[i]) << "DATA" << i + 1;
+  }
+}
+
 TEST_F(LinkTest, ShortFrameFillsRecordTailsFromOlderBytes) {
   const Bytes old = Pattern(141, 1);
   Feed(Frame('U', old));

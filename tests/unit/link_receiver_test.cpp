@@ -35,8 +35,8 @@ Events Split(const Bytes& frame, size_t at, const Events& gap) {
   return Split(AsEvents(frame), at, gap);
 }
 
-Bytes WrongSum(Bytes frame) {
-  frame.back() = static_cast<uint8_t>(frame.back() + 1);
+Bytes WrongSum(Bytes frame, int by = 1) {
+  frame.back() = static_cast<uint8_t>(frame.back() + by);
   return frame;
 }
 
@@ -50,6 +50,8 @@ const RxCase kRxCases[] = {
     {"checksum one too high", {0xAA, 0x5A, 0x00, 0xFD}, false, 0, {}},
     {"checksum one too low", {0xAA, 0x5A, 0x00, 0xFB}, false, 0, {}},
     {"long frame, checksum one off", AsEvents(WrongSum(Frame('V', Pattern(164, 2)))), false, 0, {}},
+    {"long frame, checksum one too low", AsEvents(WrongSum(Frame('U', Pattern(141, 3)), -1)), false,
+     0, {}},
     {"type below U", {0xAA, 0x54, 0x00, 0xFD}, false, 0, {}},
     {"type above Z", {0xAA, 0x5B, 0x00, 0xFB}, false, 0, {}},
     {"start bytes inside the data are data", AsEvents(Frame('Y', kWithStarts)), true, 'Y',

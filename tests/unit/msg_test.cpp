@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "frame.h"
+#include "graphics/text.h"
 #include "link/com.h"
 #include "link/records.h"
 #include "messages/texts.h"
 #include "ui/scratch.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -21,6 +24,23 @@ constexpr char kUntouched[] = "untouched";
 std::string FirstLine(const char* text) {
   const char* cr = std::strchr(text, '\r');
   return cr ? std::string(text, cr) : std::string(text);
+}
+
+// The frame that draw() leaves on the background, one character a pixel.
+std::string Drawn(const std::function<void()>& draw) {
+  frame::Fill(kBg);
+  draw();
+  return frame::Dump();
+}
+
+// Two dumps alike from column x0 on; the first pixel that differs if not.
+::testing::AssertionResult SameFrom(const std::string& got, const std::string& want, int x0) {
+  const int row = kFrameW + 1;
+  for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+    if (static_cast<int>(i % row) >= x0 && got[i] != want[i])
+      return ::testing::AssertionFailure()
+             << "pixel " << i % row << "," << i / row << " is " << got[i] << ", not " << want[i];
+  return ::testing::AssertionSuccess();
 }
 
 class MsgLine : public ::testing::Test {
@@ -89,12 +109,66 @@ TEST_F(MsgLine, EveryHelpModeReadsItsOwnTable) {
       {15, HelpKK, 4},   {16, HelpB1, 17}, {17, HelpB2, 18}, {21, HelpB6, 2},  {22, HelpB7, 3},
       {25, HelpB10, 12}, {26, HelpB11, 3}, {35, HelpB5, 10}, {131, HelpJ4, 1}, {224, HelpP, 59},
   };
-  for (const auto& m : modes)
+  for (const auto& m : modes) {
     for (int row : {0, m.count - 1}) {
       std::strcpy(s, kUntouched);
       Msg(m.mode, static_cast<uint8_t>(row));
       EXPECT_EQ(std::string(s), FirstLine(m.table[row])) << int(m.mode) << " row " << row;
     }
+    // The row past the table has no help: the table ends where it should.
+    std::strcpy(s, kUntouched);
+    Msg(m.mode, static_cast<uint8_t>(m.count));
+    EXPECT_EQ(std::string(s), kUntouched) << int(m.mode) << " row " << m.count;
+  }
+}
+
+// A text splits at its carriage return into two lines: each shows the part
+// on its side, with the spaces that place it. The message texts are centred
+// on x 135 at y 205 and 215 (one line alone at y 210); the help texts start
+// at x 43.
+TEST_F(MsgLine, TwoLineTextsBreakAtTheirCarriageReturn) {
+  struct Split {
+    const char* name;
+    const char* text;
+    bool help;
+    const char* first;
+    const char* second;  // nullptr: one line
+  };
+  const Split cases[] = {
+      {"ErrMsg[0]", ErrMsg[0], false, "ATTENTION, some data or axis position ", "can be changed"},
+      {"ErrMsg[20]", ErrMsg[20], false, "ERROR 20: Communication with ", "  I/O board "},
+      {"ErrMsg[29]", ErrMsg[29], false, "ERROR 29: Wrong table state", " (zstav=..)"},
+      {"WarnMsg[23]", WarnMsg[23], false, "Incongruity between programs ",
+       " display and base board"},
+      {"WarnMsg[22]", WarnMsg[22], false, "R94 is learning", nullptr},
+      {"HelpB1[10]", HelpB1[10], true, "Oz1 = Speed Z override ", "      until X1 [%]"},
+      {"HelpB11[1]", HelpB11[1], true, "KAUD = Security distance for",
+       "     return back after dressing"},
+      {"HelpJ4[0]", HelpJ4[0], true, "Position of dressing will be set.", nullptr},
+  };
+  for (const Split& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = c.first, second = c.second ? c.second : "";
+    const std::string want = Drawn([&] {
+      if (c.help) {
+        Text(43, 205, first.c_str(), SMALL, 0);
+        if (c.second) Text(43, 215, second.c_str(), SMALL, 0);
+      } else if (c.second) {
+        CText(135, 205, first.c_str(), SMALL, 9);
+        CText(135, 215, second.c_str(), SMALL, 9);
+      } else {
+        CText(135, 210, first.c_str(), SMALL, 9);
+      }
+    });
+    const std::string got = Drawn([&] {
+      if (c.help)
+        PrintHelp(c.text);
+      else
+        PrintMsg(c.text, 9);
+    });
+    // Right of the help symbol, which only PrintHelp draws.
+    EXPECT_TRUE(SameFrom(got, want, c.help ? 40 : 0)) << "where the lines break";
+  }
 }
 
 // Codes the tables have no text for show the code, in the colours of its

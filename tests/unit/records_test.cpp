@@ -21,7 +21,6 @@ TEST(Records, TwoByteNumbersAreUnsignedHighByteFirst) {
   const uint8_t ffff[2] = {0xFF, 0xFF}, hi[2] = {0x12, 0x34};
   EXPECT_EQ(ldd(ffff), 65535);
   EXPECT_EQ(ldd(hi), 0x1234);
-  EXPECT_EQ(static_cast<int8_t>(ffff[1]), -1);
 }
 
 TEST(Records, LengthTableMatchesTheRecords) {

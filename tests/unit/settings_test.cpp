@@ -62,47 +62,44 @@ class Settings : public ::testing::Test {
 
 const std::vector<std::string> kOnlyTheFile = {"R94CLCD.CFG"};
 
-TEST_F(Settings, NoFileLeavesThePositionAtZero) {
-  LoadCfg();
-  EXPECT_EQ(Prep, 0);
-}
+struct ContentCase {
+  const char* name;
+  bool file;
+  Bytes stored;  // the file's bytes at start
+  uint8_t prep;  // the position they give
+};
 
-TEST_F(Settings, EmptyFileLeavesThePositionAtZero) {
-  Write({});
-  LoadCfg();
-  EXPECT_EQ(Prep, 0);
-}
+// The position before the file is read: the program's start value where
+// the file has no byte, another one where the byte must decide.
+uint8_t Before(const ContentCase& c) { return c.stored.empty() ? 0 : 3; }
 
-TEST_F(Settings, PositionSurvivesARestart) {
-  Prep = 4;
-  SaveCfg();
-  EXPECT_EQ(Read(), Bytes{4});
-  EXPECT_EQ(Names(), kOnlyTheFile);
-  Prep = 0;
-  LoadCfg();
-  EXPECT_EQ(Prep, 4);
-}
-
-TEST_F(Settings, OnlyTheFirstOfSeveralBytesCountsAndTheFileShrinksToOne) {
-  Write({5, 1, 2, 3});
-  LoadCfg();
-  EXPECT_EQ(Prep, 5);
-  SaveCfg();
-  EXPECT_EQ(Read(), Bytes{5});
-  EXPECT_EQ(Names(), kOnlyTheFile);
-}
-
-TEST_F(Settings, ByteOutsideTheSwitchRangeStartsAtPositionZero) {
-  const struct {
-    uint8_t stored;
-    uint8_t prep;
-  } cases[] = {{0, 0}, {6, 6}, {7, 0}, {0x80, 0}, {0xFF, 0}};
+// What the file holds decides the start position; the end writes it back
+// as one byte, in the file alone, and the next start reads it again.
+TEST_F(Settings, FileContentGivesThePositionAndSavingKeepsIt) {
+  const ContentCase cases[] = {
+      {"no file", false, {}, 0},
+      {"empty file", true, {}, 0},
+      {"position 0", true, {0}, 0},
+      {"position 4", true, {4}, 4},
+      {"position 6, the last", true, {6}, 6},
+      {"only the first of several bytes counts", true, {5, 1, 2, 3}, 5},
+      {"past the switch's range", true, {7}, 0},
+      {"high bit set", true, {0x80}, 0},
+      {"0xFF", true, {0xFF}, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(int(c.stored));
-    Write({c.stored});
-    Prep = 3;  // whatever it held, the file decides
+    SCOPED_TRACE(c.name);
+    fs::remove(kSettingsFile);
+    if (c.file) Write(c.stored);
+    Prep = Before(c);
     LoadCfg();
     EXPECT_EQ(Prep, c.prep);
+    SaveCfg();
+    EXPECT_EQ(Read(), Bytes{c.prep});
+    EXPECT_EQ(Names(), kOnlyTheFile);
+    Prep = Before(c);
+    LoadCfg();
+    EXPECT_EQ(Prep, c.prep) << "after a restart";
   }
 }
 

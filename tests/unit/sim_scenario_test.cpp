@@ -125,10 +125,10 @@ TEST(SimScenario, OtherStepsParse) {
   EXPECT_EQ(sc.steps[9].msg.kind, PanelKind::KeyUp);
   EXPECT_EQ(sc.steps[9].msg.value, kKeyF4);
   EXPECT_EQ(sc.steps[9].ms, 100u);
-  EXPECT_EQ(sc.steps[10].ms, kExpectDefaultMs);
+  EXPECT_EQ(sc.steps[10].ms, 5000u);  // the documented default wait
   EXPECT_EQ(sc.steps[11].ms, 2000u);
   EXPECT_EQ(sc.steps[12].kind, StepKind::ExpectField);
-  EXPECT_EQ(sc.steps[12].ms, kExpectDefaultMs);  // "within" inside the text is text
+  EXPECT_EQ(sc.steps[12].ms, 5000u);  // "within" inside the text is text
 }
 
 struct BadCase {
@@ -156,6 +156,11 @@ TEST(SimScenario, BadLineReportsItsNumberAndText) {
       {"wait 100 200", "unexpected"},
       {"mode fast", "modes are"},
       {"panel state 0x08", "state byte"},
+      // Bit 3 is no part of a state byte, whatever the position says.
+      {"panel state 0x09", "bit 3 clear"},
+      {"panel state 0x8F", "bit 3 clear"},
+      {"expect state 0x0C", "bit 3 clear"},
+      {"panel state 0x00", "state byte"},
       {"panel switch 7", "positions"},
       {"panel key x F1", "'l'"},
       {"expect key l F5", "keys are"},
@@ -199,6 +204,43 @@ TEST(SimScenario, ExpectationsWaitForTheTerminal) {
   Receive(&s, {'l', 0x03});  // GO: the model answers with the wheel question
   EXPECT_EQ(ScenarioAdvance(sc, &run, &s, 10), RunState::Passed);
   EXPECT_EQ(s.ctl.r.d3.ERROD, 115);
+}
+
+// The edges of a state byte that pass: position 6 (7) and a key held (bit 7).
+TEST(SimScenario, StateBytesOfEveryPositionParse) {
+  for (const char* line : {"panel state 0x01", "panel state 0x07", "panel state 0x87",
+                           "expect state 0xF7", "expect state 0x81"}) {
+    Scenario sc;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(line, &sc, &error)) << line << ": " << error;
+  }
+}
+
+// An expectation without "within" waits 5000 ms: met late within them it
+// holds, unmet it fails just after them, naming them.
+TEST(SimScenario, DefaultWaitIsFiveSeconds) {
+  const Scenario sc = Parsed("expect key l F1\n");
+  {
+    SimSession s;
+    SessionInit(&s, SimMode::Hold);
+    ScenarioRun run;
+    ASSERT_EQ(ScenarioAdvance(sc, &run, &s, 0), RunState::Running);
+    for (int t = 0; t < 4990; t += 10)
+      ASSERT_EQ(ScenarioAdvance(sc, &run, &s, 10), RunState::Running) << t;
+    Receive(&s, {'l', 0x00});
+    EXPECT_EQ(ScenarioAdvance(sc, &run, &s, 0), RunState::Passed);
+  }
+  {
+    SimSession s;
+    SessionInit(&s, SimMode::Hold);
+    ScenarioRun run;
+    RunState st = ScenarioAdvance(sc, &run, &s, 0);
+    uint32_t t = 0;
+    for (; t < 20000 && st == RunState::Running; t += 10) st = ScenarioAdvance(sc, &run, &s, 10);
+    EXPECT_EQ(st, RunState::Failed);
+    EXPECT_EQ(t, 5000u);
+    EXPECT_EQ(run.failure, "line 1: expect key l F1: not seen within 5000 ms");
+  }
 }
 
 TEST(SimScenario, UnmetExpectationFailsWithItsLine) {

@@ -90,23 +90,6 @@ const Table kTables[] = {
     {"HelpP", HelpP, 59},
 };
 
-TEST(Texts, TablesHaveTheirSizes) {
-  EXPECT_EQ(kErrMsgCount, 51);
-  EXPECT_EQ(kWarnMsgCount, 27);
-  EXPECT_EQ(std::size(ErrMsg), 51u);
-  EXPECT_EQ(std::size(WarnMsg), 27u);
-  EXPECT_EQ(std::size(HelpB1), 17u);
-  EXPECT_EQ(std::size(HelpB2), 18u);
-  EXPECT_EQ(std::size(HelpB5), 10u);
-  EXPECT_EQ(std::size(HelpB6), 2u);
-  EXPECT_EQ(std::size(HelpB7), 3u);
-  EXPECT_EQ(std::size(HelpB10), 12u);
-  EXPECT_EQ(std::size(HelpB11), 3u);
-  EXPECT_EQ(std::size(HelpJ4), 1u);
-  EXPECT_EQ(std::size(HelpKK), 4u);
-  EXPECT_EQ(std::size(HelpP), 59u);
-}
-
 // A UTF-8 byte that slipped past the conversion, or a stray control code,
 // would show as a wrong glyph or none.
 TEST(Texts, EveryTextIsPresentAndHoldsOnlyDrawableBytes) {
@@ -195,32 +178,17 @@ TEST(Texts, SelectedTextsAreByteExact) {
   }
 }
 
-// The message line splits at the first carriage return; where it falls and
-// the spaces around it decide what each line shows and where.
-TEST(Texts, CarriageReturnsSplitWhereTheLinesBreak) {
-  struct Split {
-    const char* name;
-    const char* text;
-    std::string first, second;
-  };
-  const Split cases[] = {
-      {"ErrMsg[0]", ErrMsg[0], "ATTENTION, some data or axis position ", "can be changed"},
-      {"ErrMsg[20]", ErrMsg[20], "ERROR 20: Communication with ", "  I/O board "},
-      {"ErrMsg[29]", ErrMsg[29], "ERROR 29: Wrong table state", " (zstav=..)"},
-      {"WarnMsg[23]", WarnMsg[23], "Incongruity between programs ", " display and base board"},
-      {"HelpB1[10]", HelpB1[10], "Oz1 = Speed Z override ", "      until X1 [%]"},
-      {"HelpB11[1]", HelpB11[1], "KAUD = Security distance for", "     return back after dressing"},
-  };
-  for (const Split& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = c.text;
-    const std::size_t cr = text.find('\r');
-    ASSERT_NE(cr, std::string::npos);
-    EXPECT_EQ(text.substr(0, cr), c.first);
-    EXPECT_EQ(text.substr(cr + 1), c.second);
-    EXPECT_EQ(text.find('\r', cr + 1), std::string::npos);
-  }
-  EXPECT_EQ(std::string(WarnMsg[22]).find('\r'), std::string::npos);
+// Where the two lines break is the message line's business (msg_test); here
+// only that no text has a second carriage return, which would show as a
+// glyph on its second line.
+TEST(Texts, NoTextHasASecondCarriageReturn) {
+  for (const Table& t : kTables)
+    for (int i = 0; i < t.count; ++i) {
+      const std::string text = t.texts[i];
+      const std::size_t cr = text.find('\r');
+      EXPECT_TRUE(cr == std::string::npos || text.find('\r', cr + 1) == std::string::npos)
+          << t.name << "[" << i << "]";
+    }
 }
 
 }  // namespace

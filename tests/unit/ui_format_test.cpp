@@ -224,8 +224,20 @@ TEST(Prm2s, RowsPastTheValueTextsAreSkipped) {
   EXPECT_EQ(std::memcmp(before, PrmV, sizeof before), 0);
 }
 
-TEST(Prm2s, PointersAddressTheirOwnTexts) {
-  for (int k = 0; k < kPrmRows; ++k) EXPECT_EQ(PrmP[k], PrmV[k]) << k;
+// The lists read the texts through PrmP, some screens straight from PrmV:
+// a value written for row k is row k's text under both names, and no other
+// row's.
+TEST(Prm2s, EveryRowIsWrittenIntoItsOwnText) {
+  for (int k = 0; k < kPrmRows; ++k) std::strcpy(PrmV[k], "-");
+  for (int k = 0; k < kPrmRows; ++k) {
+    const uint8_t v = static_cast<uint8_t>(100 + k);
+    const prm rec{static_cast<uint8_t>(k), 1, 0, &v};
+    prm2s(&rec, 1);
+  }
+  for (int k = 0; k < kPrmRows; ++k) {
+    EXPECT_EQ(std::string(PrmV[k]), std::to_string(100 + k)) << "row " << k;
+    EXPECT_EQ(PrmP[k], PrmV[k]) << "row " << k;
+  }
 }
 
 TEST(PrmRow, NumbersPastTheTableSelectNoRow) {

@@ -89,14 +89,7 @@ TEST_F(ListBox, SelectionsPastTheRowsShowNoBarAndNeedNoVariable) {
     List(X0, Y0, W, c.h, nullptr, nullptr, c.n, c.sel, nullptr, 0);
     const int ph = 13 * c.n + 3;
     EXPECT_TRUE(Matches(X0 - 1, Y0 - 1, X0 + W + 1, Y0 + ph + 1,
-                        [&](int x, int y) {
-                          if (x < X0 || y < Y0 || x > X0 + W || y > Y0 + ph) return kBg;
-                          if (y == Y0 || x == X0) return 1;
-                          const bool inner = x < X0 + W && y < Y0 + ph;
-                          if (inner && (y == Y0 + 1 || x == X0 + 1)) return 0;
-                          if (inner && (y == Y0 + ph - 1 || x == X0 + W - 1)) return 14;
-                          return 15;
-                        }))
+                        [&](int x, int y) { return frame::Sunken(X0, Y0, W, ph, x, y, kBg); }))
         << "n " << int(c.n) << " sel " << int(c.sel);
   }
 }

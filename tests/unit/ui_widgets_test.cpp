@@ -16,16 +16,9 @@ using frame::Px;
 
 constexpr int kBg = 4;  // a colour no widget uses, so every drawn pixel shows
 
-// The sunken-field pattern as a rule over (x, y)..(x+w, y+h): dark outer
-// top and left, black inner top and left, light grey inner bottom and right,
-// white elsewhere (including the outermost bottom row and right column).
+// The sunken-field pattern (frame::Sunken) with the background around it.
 int Sunken(int x0, int y0, int w, int h, int x, int y) {
-  if (x < x0 || y < y0 || x > x0 + w || y > y0 + h) return kBg;
-  if (y == y0 || x == x0) return 1;
-  const bool inner = x < x0 + w && y < y0 + h;
-  if (inner && (y == y0 + 1 || x == x0 + 1)) return 0;
-  if (inner && (y == y0 + h - 1 || x == x0 + w - 1)) return 14;
-  return 15;
+  return frame::Sunken(x0, y0, w, h, x, y, kBg);
 }
 
 // A raised zone as a rule: white top and left, shade bottom and right, face.

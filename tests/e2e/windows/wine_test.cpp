@@ -68,12 +68,13 @@ bool StartTerminal(Child* c, const TempDir& dir, const std::string& device) {
                   kWineEnv);
 }
 
-// A pty's slave kept locked while the test runs. Wine takes a COM port
+// A pty's slave kept locked while the test runs. These ptys are in the
+// system's /dev/pts (wine's server must see them), and wine takes a COM port
 // with neither the lock nor the exclusive flag the native programs use, so
-// a native terminal of another test that retries a stale /dev/pts name (a
-// number the kernel gave out anew to this test's pty) would open it beside
-// wine's terminal and flush its line; with the lock held here it finds the
-// port in use and leaves it alone.
+// a native terminal elsewhere that retries a stale /dev/pts name (a number
+// the kernel gave out anew to this test's pty) would open it beside wine's
+// terminal and flush its line; with the lock held here it finds the port in
+// use and leaves it alone.
 class SlaveLock {
  public:
   explicit SlaveLock(const std::string& slave)
