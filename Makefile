@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 TEST_DIR  ?= build-test
 FUZZ_DIR  ?= build-fuzz
 BENCH_DIR ?= build-bench
+WIN_DIR   ?= build-win
 DEB_DIR   ?= build-deb
 # `make install`: where to (PREFIX is written into the desktop entry and the
 # kiosk unit when build/ is configured), and under which root (DESTDIR).
@@ -13,8 +14,8 @@ JOBS      ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps deps-deb deps-dev build run install deb test configure-test check e2e lint \
-	format-check tidy fuzz bench format clean art-sheet
+.PHONY: all deps deps-deb deps-dev build run install deb windows windows-deps test configure-test \
+	check e2e lint format-check tidy fuzz bench format clean art-sheet
 
 all: build
 
@@ -44,9 +45,9 @@ deb: deps-deb
 
 # Everything, under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # warnings as errors: the unit and end-to-end tests, the package's tests (on
-# the package `make deb` built), the layer check, the format and tidy
-# checks, then the fuzz run.
-test: configure-test deb
+# the package `make deb` built), the Windows build's tests under wine, the
+# layer check, the format and tidy checks, then the fuzz run.
+test: configure-test deb windows
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) --no-print-directory lint
@@ -54,7 +55,24 @@ test: configure-test deb
 
 configure-test: deps-dev
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON -DR94_WERROR=ON \
-	  -DR94_DEB_DIR=$(abspath $(DEB_DIR))
+	  -DR94_DEB_DIR=$(abspath $(DEB_DIR)) -DR94_WINDOWS_BUILD=$(abspath $(WIN_DIR))
+
+# The Windows build, cross-compiled with mingw-w64: $(WIN_DIR)/r94panel.exe,
+# r94sim.exe, the unit tests (run under wine by `make test`) and the zip
+# $(WIN_DIR)/r94panel-VERSION-windows-x64.zip. SDL2 is built once from
+# Debian's source into $(WIN_DIR)/deps; the art compiler is built for this
+# machine in $(WIN_DIR)/host.
+windows-deps:
+	@scripts/install-deps.sh windows
+
+windows: windows-deps
+	cmake -S . -B $(WIN_DIR)/host $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
+	cmake --build $(WIN_DIR)/host -j $(JOBS) --target r94artc
+	mkdir -p $(WIN_DIR) && JOBS=$(JOBS) scripts/sdl2-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/sdl2.path
+	cmake -S . -B $(WIN_DIR) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON \
+	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path)
+	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # The unit tests alone (seconds): the core-only binary and the rest.
 check: configure-test
@@ -117,4 +135,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(DEB_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(DEB_DIR) $(WIN_DIR)

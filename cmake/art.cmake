@@ -12,7 +12,17 @@ set(R94_ART_SOURCES
   assets/logo.txt)
 list(TRANSFORM R94_ART_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE R94_ART_SOURCE_PATHS)
 
-add_executable(r94artc tools/artc.cpp)
+# Cross-building, the art compiler is a program of the build machine, built
+# beforehand and named by R94_HOST_ARTC.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT R94_HOST_ARTC)
+    message(FATAL_ERROR "cross-building needs -DR94_HOST_ARTC=<the art compiler built for this machine>")
+  endif()
+  add_executable(r94artc IMPORTED)
+  set_target_properties(r94artc PROPERTIES IMPORTED_LOCATION ${R94_HOST_ARTC})
+else()
+  add_executable(r94artc tools/artc.cpp)
+endif()
 
 set(R94_ART_GENERATED ${CMAKE_BINARY_DIR}/generated/art_data.cpp)
 add_custom_command(
@@ -27,7 +37,9 @@ add_custom_target(r94art_sources DEPENDS ${R94_ART_GENERATED})
 
 # The review sheet (make art-sheet): every glyph and image at 1:1 and enlarged,
 # written as PNG into docs/art/.
-find_package(PNG REQUIRED)
-add_executable(r94artsheet tools/artsheet.cpp)
-# Only the art data is taken from the core library.
-target_link_libraries(r94artsheet PRIVATE r94core PNG::PNG)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(PNG REQUIRED)
+  add_executable(r94artsheet tools/artsheet.cpp)
+  # Only the art data is taken from the core library.
+  target_link_libraries(r94artsheet PRIVATE r94core PNG::PNG)
+endif()

@@ -6,6 +6,8 @@
 #   scripts/install-deps.sh test   everything: tests, fuzzing, benchmarks, the art
 #                                  sheets, the package checks (make test, make deps-dev)
 #
+#   scripts/install-deps.sh windows the Windows cross-build (make windows)
+#
 # As root it runs apt-get; otherwise it prints the one command to run.
 set -eu
 
@@ -29,13 +31,20 @@ test=(
   cage xwayland x11-xserver-utils     # the kiosk session, run headless
   mosquitto mosquitto-clients chromium openssl  # network publishing's tests: broker, browser, certificates
 )
+windows=(
+  g++-mingw-w64-x86-64-posix          # the cross compiler, posix threads
+  dpkg-dev                            # unpacks SDL2's Debian source package
+  googletest                          # GoogleTest's sources, cross-built
+  wine wine64                         # runs the .exe files in the tests
+)
 
 profile=${1:-test}
 case $profile in
   run) packages=("${run[@]}") ;;
   deb) packages=("${run[@]}" "${deb[@]}") ;;
-  test) packages=("${run[@]}" "${deb[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 run|deb|test" >&2; exit 2 ;;
+  windows) packages=("${run[@]}" "${windows[@]}") ;;
+  test) packages=("${run[@]}" "${deb[@]}" "${test[@]}" "${windows[@]}") ;;
+  *) echo "usage: $0 run|deb|test|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -3,6 +3,7 @@
 // well-formed frames it holds.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,11 @@ inline uint8_t Checksum(const Bytes& head) {
 
 // A whole frame: start byte, type, length, data, checksum.
 inline Bytes Frame(uint8_t type, const Bytes& data) {
-  Bytes f{kStart, type, static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
+  Bytes f(data.size() + 3);
+  f[0] = kStart;
+  f[1] = type;
+  f[2] = static_cast<uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), f.begin() + 3);
   f.push_back(Checksum(f));
   return f;
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/options.h"
+#include "platform/serial.h"
+
 namespace {
 
 bool SetDevice(CliOptions& o, const char* v, std::string* why) {
@@ -82,8 +85,8 @@ using O = CliOptions;
 
 // The order is that of --help and of the manual page.
 const Option<CliOptions> kTable[] = {
-    {{"device", 'd', "PATH", "use this tty (a USB adapter, /dev/serial/by-id/...)"}, SetDevice},
-    {{"port", 'p', "N", "serial port 1 (/dev/ttyS0) or 2 (/dev/ttyS1), as the argument"}, SetPort},
+    {{"device", 'd', "PATH", kSerialDeviceHelp}, SetDevice},
+    {{"port", 'p', "N", kSerialPortOptionHelp}, SetPort},
     {{"list-ports", 'l', nullptr, "list the serial devices, by-id names first", kCommandLine},
      Switch<&O::list_ports>},
     {{"fullscreen", 'f', nullptr, "start in full screen, also with no window manager (Alt+Enter)"},
@@ -158,7 +161,7 @@ std::span<const Option<CliOptions>> CliTable() { return kTable; }
 
 ConfigFiles DefaultConfigFiles() {
   ConfigFiles f;
-  f.system = "/etc/r94panel.conf";
+  f.system = SystemConfigFile();
   const std::string home = XdgConfigHome();
   if (!home.empty()) f.user = home + "/r94panel/r94panel.conf";
   return f;
@@ -213,7 +216,7 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
 
 std::string DevicePath(const CliOptions& o) {
   if (!o.device.empty() && o.device_level >= o.port_level) return o.device;
-  return o.port == 2 ? "/dev/ttyS1" : "/dev/ttyS0";
+  return SerialPortName(o.port == 2 ? 2 : 1);
 }
 
 bool ParseRenderer(const std::string& name, Renderer* out) {
@@ -229,15 +232,11 @@ bool ParseRenderer(const std::string& name, Renderer* out) {
 
 std::string CliUsage() {
   const std::vector<OptionSpec> specs = SpecsOf(CliTable());
-  const ArgumentHelp port[] = {{"1, 2", "serial port 1 (/dev/ttyS0, the default) or 2 (ttyS1)"}};
+  const ArgumentHelp port[] = {{"1, 2", kSerialPortArgumentHelp}};
   return "usage: r94panel [options] [1|2]\n"
          "Operator terminal of the R94 grinding machine controller.\n"
          "\n" +
-         OptionHelp(specs, port) +
-         "\n"
-         "The options can also be set in /etc/r94panel.conf and then in\n"
-         "$XDG_CONFIG_HOME/r94panel/r94panel.conf (~/.config), one \"name = value\"\n"
-         "a line (switches: yes or no); the command line wins over both.\n"
+         OptionHelp(specs, port) + "\n" + kConfigFilesHelp +
          "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
          "--fit whole shows the whole screen enlarged a whole number of times; --fit\n"
          "fill only the panel band (no black rows) as large as the window allows,\n"

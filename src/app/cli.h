@@ -11,7 +11,7 @@
 #include "platform/options.h"
 
 struct CliOptions {
-  int port = 1;                        // 1 or 2; chooses /dev/ttyS0 or /dev/ttyS1
+  int port = 1;                        // 1 or 2; the system's port 1 or 2 (platform/serial.h)
   std::string device;                  // --device PATH overrides the port
   bool headless = false;               // --headless: no window
   bool fullscreen = false;             // --fullscreen

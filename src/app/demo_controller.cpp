@@ -126,7 +126,7 @@ bool DemoStart(bool tour, std::string* device, std::string* error) {
     *error = "the built-in tour: " + *error;
     return false;
   }
-  d->port = SimPortOpenPty(device, error);
+  d->port = SimPortOpenLocal(device, error);
   if (!d->port) return false;
   d->line = PortIo(d->port);
   d->touring = tour;

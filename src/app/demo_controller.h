@@ -1,7 +1,8 @@
 // --demo: the simulated controller (src/sim) inside the terminal. It serves
-// the master of a new pseudo-terminal from a thread of its own with the same
-// loop as r94sim, and the terminal opens the slave through its ordinary
-// InitCOM, so the whole serial path runs. The mouse wheel over the display
+// the master of a new pseudo-terminal (on Windows an in-process byte pipe)
+// from a thread of its own with the same loop as r94sim, and the terminal
+// opens the other end through its ordinary InitCOM, so the receiver and the
+// transmitter run as on a port. The mouse wheel over the display
 // turns the simulated hand wheel.
 //
 // With the environment variable R94_DEMO_TRACE set (not empty), stderr gets a

@@ -1,12 +1,21 @@
 # Network publishing (src/fleet): MQTT through libmosquitto, the read-only
 # view through libmicrohttpd, JSON by nlohmann-json, pictures by libpng.
 # Included once from the top CMakeLists.txt, after the programs and tests.
+# The Windows build leaves publishing out: fleet_win32.cpp stands in for it.
+if(WIN32)
+  add_library(r94fleet STATIC ${CMAKE_CURRENT_LIST_DIR}/fleet_win32.cpp)
+  target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(r94fleet PUBLIC r94core)
+  target_link_libraries(r94app PUBLIC r94fleet)
+  return()
+endif()
 pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
 pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
 find_package(PNG REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 file(GLOB R94_FLEET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(FILTER R94_FLEET_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
 add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(r94fleet PUBLIC r94core r94platform PkgConfig::MOSQUITTO

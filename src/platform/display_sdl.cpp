@@ -15,8 +15,14 @@
 // borderless and as large as the screen by the program itself.
 #include <SDL.h>
 #include <SDL_syswm.h>
+// The window system's own calls: the end of the session on Windows; the
+// broken connection, protocol errors and the window's own full screen on X11.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -127,16 +133,18 @@ bool window_lost = false;
 unsigned long x_window = 0;
 
 void TakeXWindowId() {
+#ifndef _WIN32
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   x_window = window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
                  ? info.info.x11.window
                  : 0;
+#endif
 }
 
 // The window cannot come back: the input ends with a Quit, so the main loop
 // releases the keys and ends in order.
-void WindowLost(const char* why) {
+[[maybe_unused]] void WindowLost(const char* why) {
   if (window_lost) return;
   window_lost = true;
   std::fprintf(stderr, "r94panel: the window is gone (%s)\n", why);
@@ -145,10 +153,12 @@ void WindowLost(const char* why) {
 
 // Another X client (xdotool windowclose, say) can destroy the window; only
 // the raw X events tell.
-void SeeRawEvent(const SDL_SysWMmsg* m) {
+void SeeRawEvent([[maybe_unused]] const SDL_SysWMmsg* m) {
+#ifndef _WIN32
   if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
       x_window != 0 && m->msg.x11.event.xdestroywindow.window == x_window)
     WindowLost("destroyed by another X client");
+#endif
 }
 
 uint8_t ModsOf(uint16_t mod) {
@@ -229,7 +239,10 @@ bool PixelsFor(const SDL_PixelFormat* f) {
 
 // The size of the X window as the server has it; false when the window is
 // no X window (or cannot be asked).
-bool RealWindowSize(int* w, int* h) {
+bool RealWindowSize([[maybe_unused]] int* w, [[maybe_unused]] int* h) {
+#ifdef _WIN32
+  return false;
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -239,6 +252,7 @@ bool RealWindowSize(int* w, int* h) {
   *w = a.width;
   *h = a.height;
   return true;
+#endif
 }
 
 // The output the picture goes into, and the fit for it. The surface shows
@@ -437,6 +451,9 @@ void Redraw() {
 // SDL's full screen relies on says so on the root window. Other platforms
 // than X11 always have one.
 bool WindowManagerRuns() {
+#ifdef _WIN32
+  return true;
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -453,6 +470,7 @@ bool WindowManagerRuns() {
                      type == XA_WINDOW && items == 1;
   if (data) XFree(data);
   return found;
+#endif
 }
 
 // Without a window manager: the window itself borderless over the whole
@@ -532,7 +550,8 @@ void QueueFinger(const SDL_TouchFingerEvent& t) {
 // a press while it believes the button still down, and it never hears the
 // release of a press whose window went away under it (unmapped, say), so
 // the first press after would be lost.
-void SeeRawButton(const SDL_SysWMmsg* m) {
+void SeeRawButton([[maybe_unused]] const SDL_SysWMmsg* m) {
+#ifndef _WIN32
   if (!m || m->subsystem != SDL_SYSWM_X11 || x_window == 0) return;
   const XEvent& x = m->msg.x11.event;
   if (x.xany.window != x_window) return;
@@ -548,6 +567,7 @@ void SeeRawButton(const SDL_SysWMmsg* m) {
       break;
     default: break;
   }
+#endif
 }
 
 // The wheel turned: over the display it turns the demo's hand wheel, over
@@ -713,6 +733,29 @@ namespace {
 
 void (*on_lost)() = nullptr;
 
+#ifdef _WIN32
+// Windows ends the process soon after the window has answered the end of
+// the session, without a quit event: the orderly end runs right here.
+WNDPROC sdl_proc = nullptr;
+
+LRESULT CALLBACK SessionEndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENDSESSION && wp) {
+    std::fputs("r94panel: the session ends\n", stderr);
+    if (on_lost) on_lost();
+    std::fflush(nullptr);
+    ExitProcess(0);
+  }
+  return CallWindowProcW(sdl_proc, hwnd, msg, wp, lp);
+}
+
+void WatchEndOfSession(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
+  sdl_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SessionEndProc)));
+}
+#else
 // Xlib cannot go on after a broken connection and would end the process
 // itself, with the link thread still running; this ends it in order first.
 int XConnectionLost(Display*) {
@@ -742,6 +785,8 @@ int XProtocolError(Display* d, XErrorEvent* e) {
   }
   return 0;
 }
+
+#endif
 
 }  // namespace
 
@@ -790,12 +835,20 @@ int DisplayOpen(const uint8_t palette[48]) {
   if (config.headless) return 0;
 
   window_lost = false;
+#ifndef _WIN32
   x_errors = 0;
   // Before the video driver comes up: SDL's X11 driver keeps the handler it
   // finds and passes the errors it does not expect on to it.
   XSetErrorHandler(XProtocolError);
+#endif
   // Sharp pixels when the texture is scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+#ifdef _WIN32
+  // The window in the display's own pixels: Windows would otherwise stretch
+  // it, blurred, at a display scaling above 100 %; the whole-number scale
+  // is ours to choose.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
   // The window surface is the window system's own image, never a texture
   // SDL would draw through a renderer behind our back.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -807,7 +860,9 @@ int DisplayOpen(const uint8_t palette[48]) {
   }
   sdl_up = true;
   wake_event = SDL_RegisterEvents(1);
+#ifndef _WIN32
   XSetIOErrorHandler(XConnectionLost);
+#endif
 
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -825,6 +880,9 @@ int DisplayOpen(const uint8_t palette[48]) {
     Fail("cannot open the window");
     return 1;
   }
+#ifdef _WIN32
+  WatchEndOfSession(window);
+#endif
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const ScreenRect least = FitSource(config.fit);
   SDL_SetWindowMinimumSize(window, least.w, least.h);

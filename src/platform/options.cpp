@@ -1,13 +1,11 @@
 #include "platform/options.h"
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,25 +74,6 @@ std::string Trim(const std::string& s) {
   if (a == std::string::npos) return "";
   const size_t b = s.find_last_not_of(" \t");
   return s.substr(a, b - a + 1);
-}
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return "";
-}
-
-std::string XdgFolder(const char* variable, const char* fallback) {
-  const char* v = std::getenv(variable);
-  if (v && v[0] == '/') return v;
-  const std::string home = HomeFolder();
-  return home.empty() ? "" : home + fallback;
 }
 
 }  // namespace
@@ -202,26 +181,23 @@ std::string OptionHelp(std::span<const OptionSpec> specs, std::span<const Argume
 ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out,
                           std::string* error) {
   out->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     if (errno == ENOENT) return ConfigRead::Missing;
     *error = path + ": cannot read it: " + std::strerror(errno);
     return ConfigRead::Error;
   }
   std::string text;
   char buf[4096];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r == 0) break;
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      *error = path + ": cannot read it: " + std::strerror(errno);
-      ::close(fd);
-      return ConfigRead::Error;
-    }
-    text.append(buf, static_cast<size_t>(r));
+  size_t r;
+  while ((r = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, r);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) {
+    *error = path + ": cannot read it: " + std::strerror(err);
+    return ConfigRead::Error;
   }
-  ::close(fd);
 
   int number = 0;
   size_t at = 0;
@@ -255,9 +231,6 @@ ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out
   }
   return ConfigRead::Ok;
 }
-
-std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
-std::string XdgStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 
 bool ReadSwitch(const char* value, bool* on, std::string* why) {
   if (!value) {

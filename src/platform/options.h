@@ -86,9 +86,15 @@ ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out
 
 // $XDG_CONFIG_HOME and $XDG_STATE_HOME as the XDG base directories define
 // them (an unset or relative value means ~/.config, ~/.local/state); empty
-// when there is no home folder either.
+// when there is no home folder either. On Windows: %APPDATA% and
+// %LOCALAPPDATA%.
 std::string XdgConfigHome();
 std::string XdgStateHome();
+// The machine's configuration file: /etc/r94panel.conf, on Windows
+// %ProgramData%\r94panel\r94panel.conf.
+std::string SystemConfigFile();
+// The help's lines on where the configuration files are.
+extern const char kConfigFilesHelp[];
 
 // ---- Tables of typed options ----------------------------------------------
 

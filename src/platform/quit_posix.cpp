@@ -1,3 +1,5 @@
+#include "platform/quit_posix.h"
+
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+#include "platform/serial_posix.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -142,3 +144,10 @@ void SerialClose(int fd, bool drain) {
   ::flock(fd, LOCK_UN);
   ::close(fd);
 }
+
+std::string SerialPortName(int port) { return port == 2 ? "/dev/ttyS1" : "/dev/ttyS0"; }
+
+const char kSerialDeviceHelp[] = "use this tty (a USB adapter, /dev/serial/by-id/...)";
+const char kSerialPortOptionHelp[] =
+    "serial port 1 (/dev/ttyS0) or 2 (/dev/ttyS1), as the argument";
+const char kSerialPortArgumentHelp[] = "serial port 1 (/dev/ttyS0, the default) or 2 (ttyS1)";

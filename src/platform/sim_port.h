@@ -23,9 +23,14 @@ enum class SimIoEvent : uint8_t {
   Stop,          // end the loop
 };
 
-// A new raw pty; *slave gets the path the terminal opens. Null on failure.
+// A new raw pty; *slave gets the path the terminal opens. Null on failure
+// (always on Windows, which has none).
 SimPort* SimPortOpenPty(std::string* slave, std::string* error);
-// A real tty, opened exclusively. Null on failure.
+// A line for a terminal in this same process (the demo): a pty, or on
+// Windows an in-process byte pipe. *name gets the device name the terminal's
+// InitCOM opens. Null on failure.
+SimPort* SimPortOpenLocal(std::string* name, std::string* error);
+// A real tty (on Windows a COM port), opened exclusively. Null on failure.
 SimPort* SimPortOpenDevice(const std::string& path, std::string* error);
 void SimPortClose(SimPort* p);
 

@@ -104,8 +104,12 @@ inline bool PrivatePtys() {
   }
   return true;
 }
-// Once, before any test of the process runs.
+// Once, before any test of the process runs. The wine tests keep the
+// system's /dev/pts: the wine server they share, outside any test's
+// namespace, must see their ptys (they lock them instead).
+#ifndef R94_E2E_SHARED_PTYS
 inline const bool kPrivatePtys = PrivatePtys();
+#endif
 
 // ---------------------------------------------------------------------------
 
@@ -456,6 +460,22 @@ class Child {
     pid_t r = ::waitpid(pid_, status, WNOHANG);
     if (r != pid_) return false;
     pid_ = -1;
+    return true;
+  }
+
+  // Waits for the exit of the process itself, whoever else still holds its
+  // output pipes (under wine the prefix's own processes may, when the
+  // program started them), then takes what output is there.
+  bool WaitEnd(const Deadline& d, int* status) {
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) return false;
+    pollfd p{pidfd, POLLIN, 0};
+    ::poll(&p, 1, d.RemainingMs());
+    ::close(pidfd);
+    pid_t r = ::waitpid(pid_, status, WNOHANG);
+    if (r != pid_) return false;
+    pid_ = -1;
+    Collect(0);
     return true;
   }
 

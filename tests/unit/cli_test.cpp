@@ -268,12 +268,17 @@ TEST(Cli, FitIsWholeOrFill) {
 }
 
 TEST(Cli, DevicePathFollowsPortUnlessNamed) {
+#ifdef _WIN32
+  const char *port1 = "COM1", *port2 = "COM2", *named = "COM7";
+#else
+  const char *port1 = "/dev/ttyS0", *port2 = "/dev/ttyS1", *named = "/dev/ttyUSB0";
+#endif
   CliOptions o;
-  EXPECT_EQ(DevicePath(o), "/dev/ttyS0");
+  EXPECT_EQ(DevicePath(o), port1);
   o.port = 2;
-  EXPECT_EQ(DevicePath(o), "/dev/ttyS1");
-  o.device = "/dev/ttyUSB0";
-  EXPECT_EQ(DevicePath(o), "/dev/ttyUSB0");
+  EXPECT_EQ(DevicePath(o), port2);
+  o.device = named;
+  EXPECT_EQ(DevicePath(o), named);
 }
 
 }  // namespace

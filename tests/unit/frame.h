@@ -104,13 +104,15 @@ inline ::testing::AssertionResult Golden(const std::string& name) {
   }
   std::filesystem::create_directories(actual.parent_path());
   std::ofstream(actual, std::ios::binary) << got;
-  if (!in) return ::testing::AssertionFailure() << "no golden file " << path << "; got " << actual;
+  if (!in)
+    return ::testing::AssertionFailure()
+           << "no golden file " << path.string() << "; got " << actual.string();
   const std::string w = want.str();
   size_t i = 0;
   while (i < w.size() && i < got.size() && w[i] == got[i]) ++i;
   return ::testing::AssertionFailure()
          << name << " differs first at row " << i / (kFrameW + 1) << ", x " << i % (kFrameW + 1)
-         << "; got " << actual << ", want " << path
+         << "; got " << actual.string() << ", want " << path.string()
          << " (set R94_UPDATE_GOLDEN=1 to rewrite after checking the change)";
 }
 

@@ -1,5 +1,3 @@
-#include "platform/link_thread.h"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -18,9 +16,11 @@
 #include "link/com.h"
 #include "link/link_stats.h"
 #include "platform/clock.h"
+#include "platform/link_thread.h"
 #include "platform/log.h"
 #include "platform/quit.h"
-#include "platform/serial.h"
+#include "platform/quit_posix.h"
+#include "platform/serial_posix.h"
 #include "platform/wake.h"
 
 namespace {

@@ -1,10 +1,11 @@
+#include "platform/background_file.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "platform/background_file.h"
 #include "platform/stream_file.h"
 
 namespace {

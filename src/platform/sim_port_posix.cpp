@@ -1,5 +1,3 @@
-#include "platform/sim_port.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/serial.h"
+#include "platform/serial_posix.h"
+#include "platform/sim_port.h"
 
 namespace {
 
@@ -186,6 +185,10 @@ SimPort* SimPortOpenPty(std::string* slave, std::string* error) {
   const int fd = OpenMaster(slave, error);
   if (fd < 0) return nullptr;
   return NewPort(true, fd, *slave);
+}
+
+SimPort* SimPortOpenLocal(std::string* name, std::string* error) {
+  return SimPortOpenPty(name, error);
 }
 
 SimPort* SimPortOpenDevice(const std::string& path, std::string* error) {

@@ -1,0 +1,157 @@
+// The Windows build's window under wine in Xvfb, beside the native build's:
+// the same screen must come out pixel for pixel (the palette, the scale,
+// the presentation path through SDL's Windows driver), and a held F1 typed
+// into the wine window through the X server's keyboard (xdotool) must reach
+// the controller's side of the link as a press, and its release as one;
+// the end of the session releases a key still held and saves the switch.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/xvfb.h"
+
+namespace {
+
+using e2e::Bytes;
+using e2e::Seconds;
+
+constexpr int kWaitS = 30;
+constexpr int kCom = 8;
+
+bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+
+// The start-up messages every terminal sends: the full state with the
+// switch at 0, then each function key released.
+::testing::AssertionResult ReadStartup(e2e::Pty& pty) {
+  const Bytes want[] = {{0x0F, 0x01}, {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
+  for (const Bytes& w : want) {
+    Bytes got;
+    if (!pty.ReadMessage(&got, Seconds(kWaitS)))
+      return ::testing::AssertionFailure() << "no " << e2e::Hex(w);
+    if (got != w) return ::testing::AssertionFailure() << e2e::Hex(got) << "for " << e2e::Hex(w);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The next key message, past any full state.
+::testing::AssertionResult NextKey(e2e::Pty& pty, const Bytes& want) {
+  e2e::Deadline d = Seconds(kWaitS);
+  Bytes got;
+  do {
+    if (!pty.ReadMessage(&got, d)) return ::testing::AssertionFailure() << "no " << e2e::Hex(want);
+  } while (IsFullState(got));
+  if (got != want)
+    return ::testing::AssertionFailure() << e2e::Hex(got) << "for " << e2e::Hex(want);
+  return ::testing::AssertionSuccess();
+}
+
+class WineWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Start(1280, 1024, {"-ardelay", "5000", "-arinterval", "1000"})) << x_.error();
+    ASSERT_TRUE(native_pty_.ok() && wine_pty_.ok());
+    com_ = std::string(R94_WINEPREFIX_X) + "/dosdevices/com" + std::to_string(kCom);
+    ::unlink(com_.c_str());
+    ASSERT_EQ(::symlink(wine_pty_.slave().c_str(), com_.c_str()), 0);
+    // Wine takes the port without a lock: this one keeps the native
+    // terminals of other tests (retrying stale /dev/pts names) off it.
+    ASSERT_EQ(::flock(wine_pty_.held_slave(), LOCK_EX | LOCK_NB), 0);
+  }
+  void TearDown() override { ::unlink(com_.c_str()); }
+
+  xvfb::Server x_;
+  e2e::Pty native_pty_, wine_pty_;
+  e2e::TempDir native_dir_, wine_dir_;
+  e2e::Child native_, wine_;
+  std::string com_;
+};
+
+TEST_F(WineWindow, ShowsTheNativePixelsAHeldF1ReachesTheControllerAndTheSessionEndReleasesIt) {
+  // Both programs and xdotool take the display from the environment (a
+  // name given twice there would confuse wine).
+  setenv("DISPLAY", x_.display().c_str(), 1);
+  const auto wait = std::chrono::seconds(kWaitS);
+
+  // The native window first, alone: windows that overlap read back black
+  // where they are covered. Without frames it shows the link lost; every
+  // picture it shows over more than a blink period is kept.
+  // The window libraries keep some memory to the end of the process.
+  ASSERT_TRUE(native_.Start(R94PANEL_BIN, {"--device", native_pty_.slave(), "--scale", "1"},
+                            native_dir_.path(), {"ASAN_OPTIONS=detect_leaks=0"}));
+  ASSERT_TRUE(ReadStartup(native_pty_)) << native_.err();
+  const Window native = xvfb::FindWindow(x_.display(), "r94panel - /dev/pts/", wait);
+  ASSERT_NE(native, 0u) << native_.err();
+  std::vector<xvfb::Image> shown;
+  const auto sampled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < sampled) {
+    xvfb::Image img;
+    ASSERT_TRUE(xvfb::Capture(x_.display(), native, &img));
+    ASSERT_EQ(img.w * 1000 + img.h, 640 * 1000 + 480);
+    bool known = false;
+    for (const auto& s : shown) known = known || s.rgb == img.rgb;
+    if (!known) shown.push_back(img);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // spaces the samples
+  }
+  ASSERT_TRUE(native_.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(native_.WaitExit(Seconds(kWaitS), &status));
+
+  ASSERT_TRUE(wine_.Start(
+      "/usr/bin/wine", {R94PANEL_EXE, "--device", "COM" + std::to_string(kCom), "--scale", "1"},
+      wine_dir_.path(),
+      {"WINEPREFIX=" R94_WINEPREFIX_X, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="}));
+  if (const auto started = ReadStartup(wine_pty_); !started) {
+    int end = 0;
+    const bool ended = wine_.WaitEnd(Seconds(2), &end);
+    FAIL() << started.message() << (ended ? "; ended with status " + std::to_string(end) : "")
+           << "\n"
+           << wine_.err();
+  }
+  const Window wine = xvfb::FindWindow(x_.display(), "r94panel - COM", wait);
+  ASSERT_NE(wine, 0u) << wine_.err();
+  xvfb::Image got;
+  size_t differing = 0;
+  const bool same = xvfb::WaitUntil(wait, [&] {
+    if (!xvfb::Capture(x_.display(), wine, &got) || got.w != 640 || got.h != 480) return false;
+    differing = got.rgb.size();
+    for (const auto& s : shown) {
+      size_t d = 0;
+      for (size_t i = 0; i < s.rgb.size(); ++i) d += s.rgb[i] != got.rgb[i];
+      differing = std::min(differing, d);
+    }
+    return differing == 0;
+  });
+  EXPECT_TRUE(same) << "wine " << got.w << "x" << got.h << ": " << differing
+                    << " pixels differ from the nearest of " << shown.size() << " native pictures";
+
+  ASSERT_TRUE(xvfb::Xdo({"windowfocus", "--sync", std::to_string(wine)}, wait));
+  ASSERT_TRUE(xvfb::Xdo({"keydown", "F1"}, wait));
+  EXPECT_TRUE(NextKey(wine_pty_, {'l', 0x00})) << wine_.err();
+  ASSERT_TRUE(xvfb::Xdo({"keyup", "F1"}, wait));
+  EXPECT_TRUE(NextKey(wine_pty_, {'L', 0x00})) << wine_.err();
+
+  // The end of the session (wineboot sends what Windows sends at logoff)
+  // with F1 held: the controller learns that it was let go, and the switch
+  // position is saved, before the process ends.
+  ASSERT_TRUE(xvfb::Xdo({"keydown", "F1"}, wait));
+  EXPECT_TRUE(NextKey(wine_pty_, {'l', 0x00})) << wine_.err();
+  ASSERT_EQ(std::system("WINEPREFIX=" R94_WINEPREFIX_X " WINEDEBUG=-all wineboot --end-session"),
+            0);
+  EXPECT_TRUE(NextKey(wine_pty_, {'L', 0x00})) << wine_.err();
+  ASSERT_TRUE(wine_.WaitEnd(Seconds(kWaitS), &status)) << "still running after the session";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << wine_.err();
+  EXPECT_NE(wine_.err().find("the session ends"), std::string::npos) << wine_.err();
+  Bytes saved;
+  ASSERT_TRUE(wine_dir_.Read("R94CLCD.CFG", &saved));
+  EXPECT_EQ(saved, Bytes{0});
+  ASSERT_TRUE(xvfb::Xdo({"keyup", "F1"}, wait));
+}
+
+}  // namespace
