@@ -20,6 +20,11 @@ mkdir -p "$WINEPREFIX"
 setsid wineserver -p60 </dev/null >/dev/null 2>&1 &
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   (unset DISPLAY; wineboot -i </dev/null >/dev/null 2>&1)
+  # What wineboot left running (a desktop with no display among it) must not
+  # be the desktop a later window test finds: end it, then serve anew.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  setsid wineserver -p60 </dev/null >/dev/null 2>&1 &
 fi
 if [ "$mode" = start ]; then
   setsid wine cmd /c exit </dev/null >/dev/null 2>&1
