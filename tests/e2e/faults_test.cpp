@@ -20,7 +20,7 @@ using e2e::Seconds;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
 
-bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+using e2e::IsFullState;
 
 class Faults : public ::testing::Test {
  protected:
@@ -39,16 +39,7 @@ class Faults : public ::testing::Test {
 
   bool Xdo(const std::vector<std::string>& args) { return win_.Xdo(args); }
 
-  // The next key message ('l' pressed or 'L' released), past any full state.
-  void ExpectKey(uint8_t type, uint8_t index) {
-    const Bytes want{type, index};
-    e2e::Deadline d = Seconds(kWaitS);
-    Bytes got;
-    do {
-      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for " << e2e::Hex(want);
-    } while (IsFullState(got));
-    EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
-  }
+  void ExpectKey(uint8_t type, uint8_t index) { e2e::ExpectKey(pty_, type, index); }
 
   // The program's exit: its status, no sanitizer report, no abort.
   void ExpectExit(int code) {

@@ -13,8 +13,8 @@
 // Every wait takes a Deadline and waits on the real condition (poll), never a
 // fixed sleep; deadlines are generous so a loaded machine does not fail them.
 #pragma once
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -617,6 +617,34 @@ inline std::string Hex(const Bytes& b) {
     s += t;
   }
   return s;
+}
+
+// The terminal's full state (0x0F and the switch byte), as against a key
+// message ('l' pressed or 'L' released).
+inline bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+
+// The next key message on `pty`, past any full state.
+inline void ExpectKey(Pty& pty, uint8_t type, uint8_t index) {
+  const Bytes want{type, index};
+  Deadline d = Seconds(kWaitS);
+  Bytes got;
+  do {
+    ASSERT_TRUE(pty.ReadMessage(&got, d)) << "waiting for " << Hex(want);
+  } while (IsFullState(got));
+  EXPECT_EQ(got, want) << "got " << Hex(got) << ", expected " << Hex(want);
+}
+
+// The next full state whose byte differs from `last`; no key message may
+// come before it.
+inline void ExpectState(Pty& pty, uint8_t* last, uint8_t want) {
+  Deadline d = Seconds(kWaitS);
+  Bytes got;
+  do {
+    ASSERT_TRUE(pty.ReadMessage(&got, d)) << "waiting for the state " << int{want};
+    ASSERT_TRUE(IsFullState(got)) << "a key message " << Hex(got);
+  } while (got[1] == *last);
+  EXPECT_EQ(got[1], want) << "state byte";
+  *last = got[1];
 }
 
 }  // namespace e2e

@@ -26,7 +26,7 @@ using e2e::Seconds;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
 
-bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+using e2e::IsFullState;
 
 // A plain top-level window of the test's own, to take the focus.
 class OtherWindow {
@@ -97,29 +97,9 @@ class KeysTest : public ::testing::Test {
   std::string Id(Window w) const { return win_.Id(w); }
   void Focus(Window w) { ASSERT_TRUE(win_.Focus(w)); }
 
-  // The next key message ('l' pressed or 'L' released), past any full state.
-  void ExpectKey(uint8_t type, uint8_t index) {
-    const Bytes want{type, index};
-    e2e::Deadline d = Seconds(kWaitS);
-    Bytes got;
-    do {
-      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for " << e2e::Hex(want);
-    } while (IsFullState(got));
-    EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
-  }
+  void ExpectKey(uint8_t type, uint8_t index) { e2e::ExpectKey(pty_, type, index); }
 
-  // The next full state whose byte differs from `last`; no key message may
-  // come before it.
-  void ExpectState(uint8_t* last, uint8_t want) {
-    e2e::Deadline d = Seconds(kWaitS);
-    Bytes got;
-    do {
-      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for the state " << int{want};
-      ASSERT_TRUE(IsFullState(got)) << "a key message " << e2e::Hex(got);
-    } while (got[1] == *last);
-    EXPECT_EQ(got[1], want) << "state byte";
-    *last = got[1];
-  }
+  void ExpectState(uint8_t* last, uint8_t want) { e2e::ExpectState(pty_, last, want); }
 
   // Esc: the program ends by itself, cleanly; returns the settings file.
   Bytes EndWithEsc() {

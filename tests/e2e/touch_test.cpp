@@ -24,7 +24,7 @@ using e2e::Seconds;
 
 constexpr int kWaitS = 30;
 
-bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+using e2e::IsFullState;
 
 // The colours of the panel's art as the window shows them (6-bit values
 // times 255/63, rounded).
@@ -80,29 +80,9 @@ class TouchTest : public ::testing::Test {
         Xdo({"mousemove", "--sync", "--window", Id(), std::to_string(x), std::to_string(y)}));
   }
 
-  // The next key message ('l' pressed or 'L' released), past any full state.
-  void ExpectKey(uint8_t type, uint8_t index) {
-    const Bytes want{type, index};
-    e2e::Deadline d = Seconds(kWaitS);
-    Bytes got;
-    do {
-      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for " << e2e::Hex(want);
-    } while (IsFullState(got));
-    EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
-  }
+  void ExpectKey(uint8_t type, uint8_t index) { e2e::ExpectKey(pty_, type, index); }
 
-  // The next full state whose byte differs from `last`; no key message may
-  // come before it.
-  void ExpectState(uint8_t* last, uint8_t want) {
-    e2e::Deadline d = Seconds(kWaitS);
-    Bytes got;
-    do {
-      ASSERT_TRUE(pty_.ReadMessage(&got, d)) << "waiting for the state " << int{want};
-      ASSERT_TRUE(IsFullState(got)) << "a key message " << e2e::Hex(got);
-    } while (got[1] == *last);
-    EXPECT_EQ(got[1], want) << "state byte";
-    *last = got[1];
-  }
+  void ExpectState(uint8_t* last, uint8_t want) { e2e::ExpectState(pty_, last, want); }
 
   // Waits until the 48 x 49 pixels at (x, y) of `w` are `art`.
   bool WindowShows(Window w, int x, int y, const std::vector<uint32_t>& art) {

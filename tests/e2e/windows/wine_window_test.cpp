@@ -25,7 +25,7 @@ using e2e::Seconds;
 constexpr int kWaitS = 30;
 constexpr int kCom = 8;
 
-bool IsFullState(const Bytes& m) { return m.size() == 2 && m[0] == 0x0F; }
+using e2e::IsFullState;
 
 // The start-up messages every terminal sends: the full state with the
 // switch at 0, then each function key released.
