@@ -39,9 +39,14 @@ LinkDiagnosis::Changes LinkDiagnosis::Update(const LinkStats& s, int64_t now_us)
     if (s.losses != losses_ && state_ != LinkState::Missing)
       Enter(LinkState::Missing, LinkEvent::DeviceMissing, now_us, &c);
     losses_ = s.losses;
-    if (s.opens != opens_ && s.DeviceOpen())
-      Enter(LinkState::Opened, LinkEvent::DeviceOpened, now_us, &c);
-    opens_ = s.opens;
+    // An open counted but not yet stamped: the link thread is between its
+    // two stores. It is said on the next call, not lost.
+    const bool half_open = !s.DeviceOpen() && s.opens > s.losses;
+    if (!half_open) {
+      if (s.opens != opens_ && s.DeviceOpen())
+        Enter(LinkState::Opened, LinkEvent::DeviceOpened, now_us, &c);
+      opens_ = s.opens;
+    }
   }
   if (!s.DeviceOpen()) {
     if (state_ != LinkState::Missing)

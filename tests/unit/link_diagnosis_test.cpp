@@ -196,4 +196,21 @@ TEST(LinkDiagnosis, FiveSecondsFromTheLastFrameOfThisConnection) {
   EXPECT_EQ(d.since_us(), kStart + 15 * kS);
 }
 
+// The main loop may read the counters while the link thread has counted a
+// new opening but not yet stamped its time: the opening is said once the
+// stamp is there, before the link up it precedes.
+TEST(LinkDiagnosis, AnOpeningReadHalfWayIsSaidOnTheNextCall) {
+  History h = Reach(S::Up);
+  h.s.losses = 1;
+  h.s.opened_us = -1;
+  EXPECT_EQ(Names({h.d.Update(h.s, h.now).event[0]}), Names({E::DeviceMissing}));
+  ++h.s.opens;  // counted, not yet stamped
+  EXPECT_EQ(h.d.Update(h.s, h.now).n, 0);
+  h.now += kS;
+  h.s.opened_us = h.now;
+  h.s.last_frame_us = h.s.last_byte_us = h.now;
+  const LinkDiagnosis::Changes c = h.d.Update(h.s, h.now);
+  EXPECT_EQ(Names({c.event, c.event + c.n}), Names({E::DeviceOpened, E::LinkUp}));
+}
+
 }  // namespace
