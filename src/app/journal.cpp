@@ -19,7 +19,6 @@ int64_t rotateBytes = kJournalRotateBytes;
 MsgLine last{MsgLineKind::LinkLost, 0};
 bool starting = true;
 std::vector<JournalEntry> recent;
-void (*listeners[4])(const JournalEntry&) = {};
 
 // A text's two lines as one, blanks around the break dropped.
 std::string OneLine(const std::string& kam) {
@@ -116,8 +115,6 @@ void JournalAfterPass(int64_t session_us) {
   }
   if (recent.size() == kJournalKept) recent.erase(recent.begin());
   recent.push_back(e);
-  for (auto* l : listeners)
-    if (l) l(e);
 }
 
 void JournalStop() {
@@ -127,10 +124,3 @@ void JournalStop() {
 
 const std::vector<JournalEntry>& JournalRecent() { return recent; }
 
-void JournalListen(void (*on_entry)(const JournalEntry& e)) {
-  for (auto*& l : listeners)
-    if (!l) {
-      l = on_entry;
-      return;
-    }
-}

@@ -39,9 +39,6 @@ void JournalStop();
 // The last entries, oldest first (at most kJournalKept).
 constexpr size_t kJournalKept = 64;
 const std::vector<JournalEntry>& JournalRecent();
-// One more listener for each entry, called on the main loop after it is
-// written (network publishing, the monitor). At most a few.
-void JournalListen(void (*on_entry)(const JournalEntry& e));
 
 // "error 50: ERROR 50: Value passes over / expected limits." and the like,
 // without the time; the code alone for a code with an empty text; "none

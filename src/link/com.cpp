@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "link/com_internal.h"
 #include "link/panel_state.h"
 #include "link/records.h"
 

@@ -15,20 +15,11 @@
 
 extern std::mutex LinkLock;
 
-// Receiver state (guarded by LinkLock).
-extern int16_t comsts;      // 0 idle, 1 start seen, 2 type seen, 3 data/checksum
-extern uint8_t msg;         // type byte of the frame being received
-extern uint8_t len;         // announced data length
-extern uint8_t ptr;         // data bytes received so far
-extern uint8_t chksum;      // running sum of the frame's bytes
-extern uint8_t dbuf1[256];  // data of the frame being received
-extern uint8_t dbuf2[258];  // last accepted frame: type, length, 256 data bytes
-extern uint8_t comtmr;      // inter-byte time-out in ticks
+// The last accepted frame: type, length, 256 data bytes (guarded by
+// LinkLock). The receiver's working state is in com_internal.h.
+extern uint8_t dbuf2[258];
 
-// Timers and flags (tmr and wdog guarded by LinkLock).
-extern int16_t tmr;                  // ticks until the next full panel state
-extern uint8_t wdog;                 // link watchdog; 0 = no good frame for 90 ticks
-extern uint8_t btmr;                 // blink divider
+// Flags the main loop reads between passes.
 extern std::atomic<uint8_t> bflag;   // blink phase 0x00 / 0xFF
 extern std::atomic<uint8_t> ComErr;  // link lost
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/com.h"
+#include "link/com_internal.h"
 #include "link/records.h"
 
 namespace {

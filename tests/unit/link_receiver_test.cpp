@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/com_internal.h"
 #include "link_fixture.h"
 
 namespace {
