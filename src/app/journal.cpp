@@ -123,4 +123,3 @@ void JournalStop() {
 }
 
 const std::vector<JournalEntry>& JournalRecent() { return recent; }
-
