@@ -198,6 +198,23 @@ std::vector<Area> Pictures(const xvfb::Server& x, const std::string& renderer, i
     shots.push_back(r.Whole());
   }
 
+  // A burst in one write, each frame a new read-out, far faster than the
+  // display refreshes: the window must end on the burst's last picture,
+  // not on one the pacer held back.
+  {
+    const Area before = r.Display();
+    Bytes burst;
+    for (int32_t k = 1; k <= 12; ++k) {
+      const Bytes f = StatusFrame(0, 111111 * k);
+      burst.insert(burst.end(), f.begin(), f.end());
+    }
+    r.Send(burst);
+    r.WaitChange(before);
+    r.ExpectDisplayIsCapture(0);
+    if (::testing::Test::HasFatalFailure()) return shots;
+    shots.push_back(r.Whole());
+  }
+
   // A pressed key: only its image changes.
   const Area keys = r.Keys();
   r.Key("keydown", "F1");
