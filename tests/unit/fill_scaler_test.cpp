@@ -129,6 +129,34 @@ TEST(FillScaler, PixelsStaySharpAndEven) {
   for (int x = 0; x < kScreenW; ++x) EXPECT_NEAR(share[x], scale, 0.5) << x;
 }
 
+// The weights are rounded to the nearest 256th, not cut: a cut weight is
+// within a byte of the right colour, so only the weights themselves show
+// it. At 1024 x 768 the band's 272 rows go through 544 upscaled rows onto
+// 435, so output row j's centre lies at (j + 1/2) 544 / 435 - 1/2; the
+// expected rows and weights were worked out by hand from that.
+TEST(FillScaler, RowWeightsAreRoundedToTheNearest256th) {
+  FillScaler s;
+  s.Setup(FitPicture(FitMode::Fill, 1024, 768));
+  ASSERT_EQ(s.fit().dst.h, 435);
+  ASSERT_EQ(s.fit().scale, 2);
+  const struct {
+    int j, a, b, wb;  // output row; its two screen rows; b's weight
+  } kRows[] = {
+      {1, 104, 105, 96},    // 96.22
+      {3, 105, 106, 225},   // 224.51
+      {4, 106, 107, 33},    // 32.66
+      {6, 107, 108, 161},   // 160.96
+      {9, 109, 110, 97},    // 97.40
+      {11, 110, 111, 226},  // 225.69
+  };
+  for (const auto& r : kRows) {
+    const FillScaler::Tap& t = s.rows()[r.j];
+    EXPECT_EQ(t.a, r.a) << "row " << r.j;
+    EXPECT_EQ(t.b, r.b) << "row " << r.j;
+    EXPECT_EQ(t.wb, r.wb) << "row " << r.j;
+  }
+}
+
 // A change converts only the output it covers, and all of it: outside
 // OutputOf the picture is the same as before the change.
 TEST(FillScaler, AChangeCostsTheOutputItCovers) {
