@@ -14,16 +14,15 @@ out=${1:-build-deb}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-3}
-gen=
-command -v ninja >/dev/null 2>&1 && gen="-G Ninja"
+# The build folder keeps the generator it was first configured with.
+gen=$("$src/scripts/cmake-generator.sh" "$out/build")
 
 # Debian's compiler and linker flags, with every hardening feature.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
-# shellcheck disable=SC2086
-cmake -S "$src" -B "$out/build" $gen -DCMAKE_BUILD_TYPE=None -DR94_TESTS=OFF \
+cmake -S "$src" -B "$out/build" -G "$gen" -DCMAKE_BUILD_TYPE=None -DR94_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DR94_SYSTEMD_UNITDIR=/lib/systemd/system \
   "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" >/dev/null
 cmake --build "$out/build" -j "$jobs"
