@@ -14,6 +14,8 @@ out=${1:-build-deb}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-3}
+# Who answers for the package (DEB_MAINTAINER: another).
+maintainer=${DEB_MAINTAINER:-r94panel developers <developers@r94panel.invalid>}
 # The build folder keeps the generator it was first configured with.
 gen=$("$src/scripts/cmake-generator.sh" "$out/build")
 
@@ -42,12 +44,9 @@ gzip -9n "$root"/usr/share/man/man1/*.1
 install -m 0644 "$src/packaging/deb/copyright" "$doc/copyright"
 when=$(git -C "$src" log -1 --format=%cD 2>/dev/null || date -R)
 printf 'r94panel (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
-  "$version" "$version" "${DEB_MAINTAINER:-r94panel maintainers <r94panel@users.noreply.github.com>}" \
-  "$when" | gzip -9n >"$doc/changelog.gz"
+  "$version" "$version" "$maintainer" "$when" | gzip -9n >"$doc/changelog.gz"
 install -D -m 0644 "$src/packaging/deb/lintian-overrides" \
   "$root/usr/share/lintian/overrides/r94panel"
-install -d "$root/etc"
-install -m 0644 "$src/packaging/r94panel.conf" "$root/etc/r94panel.conf"
 chmod -R u=rwX,go=rX "$root"
 
 # The control files.
@@ -63,7 +62,7 @@ cat >"$root/DEBIAN/control" <<CONTROL
 Package: r94panel
 Version: $version
 Architecture: $arch
-Maintainer: ${DEB_MAINTAINER:-r94panel maintainers <r94panel@users.noreply.github.com>}
+Maintainer: $maintainer
 Installed-Size: $size
 Depends: $depends
 Suggests: cage, xwayland, x11-xserver-utils
