@@ -137,6 +137,12 @@ TEST_F(Package, HoldsTheProgramsPagesEntryAndUnit) {
            "./etc/r94panel.conf",
            "./usr/share/doc/r94panel/examples/r94panel.conf",
            "./usr/share/doc/r94panel/copyright",
+           // The documents the README, the manual pages and --help name.
+           "./usr/share/doc/r94panel/README.md",
+           "./usr/share/doc/r94panel/docs/demo.md",
+           "./usr/share/doc/r94panel/docs/fleet.md",
+           "./usr/share/doc/r94panel/docs/recording.md",
+           "./usr/share/doc/r94panel/docs/screens/mode-00.png",
        }) {
     EXPECT_NE(r.out.find(std::string(" ") + path + "\n"), std::string::npos) << path;
   }
