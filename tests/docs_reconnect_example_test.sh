@@ -29,8 +29,11 @@ commands=$(printf '%s\n' "$block" | awk 'NF == 0 { exit } { print }')
 printf '%s\n' "$block" | awk 'NF == 0 && !s { s = 1; next } s { print }' >"$tmp/reconnect.scn"
 sim_line=$(printf '%s\n' "$commands" | grep '^r94sim ')
 panel_line=$(printf '%s\n' "$commands" | grep '^r94panel ')
-[ -n "$sim_line" ] && [ -n "$panel_line" ] && grep -q '^expect ' "$tmp/reconnect.scn" ||
-  { echo "FAIL: no reconnect example found in $doc"; printf '%s\n' "$block"; exit 1; }
+if [ -z "$sim_line" ] || [ -z "$panel_line" ] || ! grep -q '^expect ' "$tmp/reconnect.scn"; then
+  echo "FAIL: no reconnect example found in $doc"
+  printf '%s\n' "$block"
+  exit 1
+fi
 
 cd "$tmp"
 # The example's own temporary folder goes with the test's.
