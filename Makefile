@@ -12,25 +12,34 @@ DESTDIR   ?=
 # The machine is shared: 8 jobs at most.
 JOBS      ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
-CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# What installs the Debian packages a profile needs (run, deb, test, windows).
+INSTALL_DEPS ?= scripts/install-deps.sh
+# The CMake generator of a build folder, asked when its recipe runs, after
+# the deps step: the one it was first configured with, else Ninja if there
+# is one by then (scripts/cmake-generator.sh).
+gen = -G "$$(scripts/cmake-generator.sh $(1))"
 
-.PHONY: all deps deps-deb deps-dev build run install deb windows windows-deps test configure-test \
-	check e2e lint format-check tidy fuzz bench format clean art-sheet
+.PHONY: all deps deps-deb deps-dev configure build run install deb windows windows-deps test \
+	configure-test configure-fuzz configure-bench check e2e lint format-check tidy fuzz bench format \
+	clean art-sheet
 
 all: build
 
 # What building and running need; deps-dev adds everything else (tests,
 # fuzzing, benchmarks, the package and its checks).
 deps:
-	@scripts/install-deps.sh run
+	@$(INSTALL_DEPS) run
 deps-deb:
-	@scripts/install-deps.sh deb
+	@$(INSTALL_DEPS) deb
 deps-dev:
-	@scripts/install-deps.sh test
+	@$(INSTALL_DEPS) test
 
-build: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF \
+# Each build folder has a configure step of its own, which its build uses.
+configure: deps
+	cmake -S . -B $(BUILD_DIR) $(call gen,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -54,7 +63,7 @@ test: configure-test deb windows
 	$(MAKE) --no-print-directory fuzz
 
 configure-test: deps-dev
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON -DR94_WERROR=ON \
+	cmake -S . -B $(TEST_DIR) $(call gen,$(TEST_DIR)) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON -DR94_WERROR=ON \
 	  -DR94_DEB_DIR=$(abspath $(DEB_DIR)) -DR94_WINDOWS_BUILD=$(abspath $(WIN_DIR))
 
 # The Windows build, cross-compiled with mingw-w64: $(WIN_DIR)/r94panel.exe,
@@ -63,13 +72,13 @@ configure-test: deps-dev
 # Debian's source into $(WIN_DIR)/deps; the art compiler is built for this
 # machine in $(WIN_DIR)/host.
 windows-deps:
-	@scripts/install-deps.sh windows
+	@$(INSTALL_DEPS) windows
 
 windows: windows-deps
-	cmake -S . -B $(WIN_DIR)/host $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
+	cmake -S . -B $(WIN_DIR)/host $(call gen,$(WIN_DIR)/host) -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
 	cmake --build $(WIN_DIR)/host -j $(JOBS) --target r94artc
 	mkdir -p $(WIN_DIR) && JOBS=$(JOBS) scripts/sdl2-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/sdl2.path
-	cmake -S . -B $(WIN_DIR) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	cmake -S . -B $(WIN_DIR) $(call gen,$(WIN_DIR)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON \
 	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path)
 	cmake --build $(WIN_DIR) -j $(JOBS)
@@ -99,8 +108,11 @@ tidy: configure-test
 # Each fuzz_* target runs FUZZ_SECONDS on its seeds (tests/fuzz/corpus/NAME,
 # never written to) and on a working corpus in $(FUZZ_DIR); a fault fails the
 # build and leaves its input in $(FUZZ_DIR)/artifacts/.
-fuzz: deps-dev
-	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DR94_FUZZ=ON -DR94_TESTS=OFF
+configure-fuzz: deps-dev
+	cmake -S . -B $(FUZZ_DIR) $(call gen,$(FUZZ_DIR)) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DR94_FUZZ=ON -DR94_TESTS=OFF
+
+fuzz: configure-fuzz
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@set -e; found=0; mkdir -p $(FUZZ_DIR)/artifacts; \
 	for f in $(FUZZ_DIR)/tests/fuzz/fuzz_*; do \
@@ -119,14 +131,16 @@ fuzz: deps-dev
 	done; \
 	[ $$found = 1 ] || { echo "no fuzz targets were built"; exit 1; }
 
-bench: deps-dev
-	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR94_BENCH=ON -DR94_TESTS=OFF
+configure-bench: deps-dev
+	cmake -S . -B $(BENCH_DIR) $(call gen,$(BENCH_DIR)) -DCMAKE_BUILD_TYPE=Release -DR94_BENCH=ON -DR94_TESTS=OFF
+
+bench: configure-bench
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The art review sheets in docs/art/, drawn from the compiled art sources.
 art-sheet: deps-dev
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF
+	cmake -S . -B $(BUILD_DIR) $(call gen,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR94_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target r94artsheet
 	mkdir -p docs/art
 	./$(BUILD_DIR)/r94artsheet docs/art

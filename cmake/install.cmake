@@ -1,6 +1,6 @@
 # Install rules: the two programs, their manual pages, the desktop entry and
-# its icon, the kiosk session with its systemd unit, the example
-# configuration and the documents. `make install` (PREFIX, DESTDIR) and the
+# its icon, the kiosk session with its systemd unit, the configuration
+# (/etc/r94panel.conf, and the example) and the documents. `make install` (PREFIX, DESTDIR) and the
 # Debian package (packaging/deb/make-deb.sh) both go through them. Paths
 # written into the files (the unit's ExecStart, the desktop entry's Exec)
 # come from CMAKE_INSTALL_PREFIX as configured.
@@ -40,4 +40,23 @@ install(FILES ${R94_DIST}/r94panel.svg
 install(PROGRAMS ${R94_DIST}/r94panel-kiosk DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/r94panel)
 install(FILES ${R94_DIST}/r94panel-kiosk@.service DESTINATION ${R94_SYSTEMD_UNITDIR})
 install(FILES packaging/r94panel.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES README.md docs/demo.md docs/fleet.md docs/recording.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents keep the tree's layout (README.md beside docs/), so every
+# path they name, and the screen pictures docs/demo.md shows, are there too.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/architecture.md docs/demo.md docs/fleet.md docs/recording.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(DIRECTORY docs/screens DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+
+# The terminal reads the machine's configuration from /etc whatever the
+# prefix. One already there is the machine's own: a new install leaves it.
+install(CODE "set(R94_CONF_EXAMPLE \"${CMAKE_CURRENT_SOURCE_DIR}/packaging/r94panel.conf\")")
+install(CODE [[
+  set(conf "$ENV{DESTDIR}/etc/r94panel.conf")
+  if(EXISTS "${conf}" OR IS_SYMLINK "${conf}")
+    message(STATUS "Kept: ${conf}")
+  else()
+    # file(INSTALL) puts DESTDIR before the folder itself.
+    file(INSTALL DESTINATION "/etc" TYPE FILE FILES "${R94_CONF_EXAMPLE}"
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+]])

@@ -55,12 +55,14 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# The same command as root runs it, or as the line it prints for sudo.
+install=(apt-get install -y --no-install-recommends)
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "  sudo apt-get update && sudo ${install[*]} ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 echo "Installing: ${missing[*]}"
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${install[@]}" -qq "${missing[@]}"

@@ -14,16 +14,17 @@ out=${1:-build-deb}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-3}
-gen=
-command -v ninja >/dev/null 2>&1 && gen="-G Ninja"
+# Who answers for the package (DEB_MAINTAINER: another).
+maintainer=${DEB_MAINTAINER:-r94panel developers <developers@r94panel.invalid>}
+# The build folder keeps the generator it was first configured with.
+gen=$("$src/scripts/cmake-generator.sh" "$out/build")
 
 # Debian's compiler and linker flags, with every hardening feature.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
-# shellcheck disable=SC2086
-cmake -S "$src" -B "$out/build" $gen -DCMAKE_BUILD_TYPE=None -DR94_TESTS=OFF \
+cmake -S "$src" -B "$out/build" -G "$gen" -DCMAKE_BUILD_TYPE=None -DR94_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DR94_SYSTEMD_UNITDIR=/lib/systemd/system \
   "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" >/dev/null
 cmake --build "$out/build" -j "$jobs"
@@ -43,12 +44,9 @@ gzip -9n "$root"/usr/share/man/man1/*.1
 install -m 0644 "$src/packaging/deb/copyright" "$doc/copyright"
 when=$(git -C "$src" log -1 --format=%cD 2>/dev/null || date -R)
 printf 'r94panel (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
-  "$version" "$version" "${DEB_MAINTAINER:-r94panel maintainers <r94panel@users.noreply.github.com>}" \
-  "$when" | gzip -9n >"$doc/changelog.gz"
+  "$version" "$version" "$maintainer" "$when" | gzip -9n >"$doc/changelog.gz"
 install -D -m 0644 "$src/packaging/deb/lintian-overrides" \
   "$root/usr/share/lintian/overrides/r94panel"
-install -d "$root/etc"
-install -m 0644 "$src/packaging/r94panel.conf" "$root/etc/r94panel.conf"
 chmod -R u=rwX,go=rX "$root"
 
 # The control files.
@@ -64,7 +62,7 @@ cat >"$root/DEBIAN/control" <<CONTROL
 Package: r94panel
 Version: $version
 Architecture: $arch
-Maintainer: ${DEB_MAINTAINER:-r94panel maintainers <r94panel@users.noreply.github.com>}
+Maintainer: $maintainer
 Installed-Size: $size
 Depends: $depends
 Suggests: cage, xwayland, x11-xserver-utils

@@ -137,6 +137,12 @@ TEST_F(Package, HoldsTheProgramsPagesEntryAndUnit) {
            "./etc/r94panel.conf",
            "./usr/share/doc/r94panel/examples/r94panel.conf",
            "./usr/share/doc/r94panel/copyright",
+           // The documents the README, the manual pages and --help name.
+           "./usr/share/doc/r94panel/README.md",
+           "./usr/share/doc/r94panel/docs/demo.md",
+           "./usr/share/doc/r94panel/docs/fleet.md",
+           "./usr/share/doc/r94panel/docs/recording.md",
+           "./usr/share/doc/r94panel/docs/screens/mode-00.png",
        }) {
     EXPECT_NE(r.out.find(std::string(" ") + path + "\n"), std::string::npos) << path;
   }
@@ -259,46 +265,52 @@ class Kiosk : public Package {
     } while (m != Bytes{'L', 0x00});
   }
 
+  // cage with the package's kiosk session, `extra` after it as in the
+  // unit's ExecStart, in a new `home_` with a user configuration `conf`. cage
+  // refuses to run as root: as root the session runs as nobody, and what it
+  // uses becomes nobody's.
+  void StartSession(const std::string& conf, const std::vector<std::string>& extra = {}) {
+    const std::string cage = Which("cage");
+    if (cage.empty()) GTEST_SKIP() << "cage is not installed";
+    home_ = std::make_unique<TempDir>();
+    ASSERT_FALSE(Which("Xwayland").empty()) << "xwayland is not installed";
+    ASSERT_FALSE(Which("xset").empty()) << "x11-xserver-utils is not installed";
+    ASSERT_EQ(::chmod(home_->path().c_str(), 0755), 0);
+    for (const char* d : {"run", "config", "config/r94panel", "state"})
+      ASSERT_EQ(::mkdir(home_->File(d).c_str(), 0700), 0) << d;
+    ASSERT_TRUE(home_->WriteText("config/r94panel/r94panel.conf", conf));
+    for (const char* f :
+         {"run", "config", "config/r94panel", "config/r94panel/r94panel.conf", "state"})
+      ASSERT_EQ(::chown(home_->File(f).c_str(), User(), static_cast<gid_t>(-1)), 0) << f;
+    if (::geteuid() == 0) {
+      as_user_ = {Which("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
+      ASSERT_FALSE(as_user_[0].empty()) << "setpriv is not installed";
+    }
+    std::vector<std::string> args = as_user_;
+    args.insert(args.end(), {cage, "-d", "--", In("/usr/libexec/r94panel/r94panel-kiosk")});
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string program = args.front();
+    args.erase(args.begin());
+    ASSERT_TRUE(cage_.Start(
+        program, args, home_->path(),
+        {"XDG_RUNTIME_DIR=" + home_->File("run"), "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+         "WLR_LIBINPUT_NO_DEVICES=1", "XDG_CONFIG_HOME=" + home_->File("config"),
+         "XDG_STATE_HOME=" + home_->File("state"), "HOME=" + home_->path()}));
+  }
+
+  static uid_t User() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
+
   Child cage_;
+  std::unique_ptr<TempDir> home_;
+  std::vector<std::string> as_user_;  // the command prefix that runs as the session's user
 };
 
 TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
-  const std::string cage = Which("cage");
-  if (cage.empty()) GTEST_SKIP() << "cage is not installed";
-  ASSERT_FALSE(Which("Xwayland").empty()) << "xwayland is not installed";
-  ASSERT_FALSE(Which("xset").empty()) << "x11-xserver-utils is not installed";
-
-  // cage refuses to run as root: as root the session runs as nobody, and
-  // what it uses becomes nobody's.
-  const bool root = ::geteuid() == 0;
-  const uid_t user = root ? 65534 : ::geteuid();
-  TempDir home;
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
-  for (const char* d : {"run", "config", "config/r94panel", "state"})
-    ASSERT_EQ(::mkdir(home.File(d).c_str(), 0700), 0) << d;
-  const std::string conf = "# the kiosk's device\ndevice = " + pty.slave() + "\n";
-  ASSERT_TRUE(home.Write("config/r94panel/r94panel.conf", Bytes(conf.begin(), conf.end())));
-  for (const char* f :
-       {"run", "config", "config/r94panel", "config/r94panel/r94panel.conf", "state"})
-    ASSERT_EQ(::chown(home.File(f).c_str(), user, static_cast<gid_t>(-1)), 0) << f;
-  ASSERT_EQ(::chown(pty.slave().c_str(), user, static_cast<gid_t>(-1)), 0);
-
-  std::vector<std::string> as_user;
-  if (root) {
-    as_user = {Which("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
-    ASSERT_FALSE(as_user[0].empty()) << "setpriv is not installed";
-  }
-  std::vector<std::string> args = as_user;
-  args.insert(args.end(), {cage, "-d", "--", In("/usr/libexec/r94panel/r94panel-kiosk")});
-  const std::string program = args.front();
-  args.erase(args.begin());
-  ASSERT_TRUE(cage_.Start(
-      program, args, home.path(),
-      {"XDG_RUNTIME_DIR=" + home.File("run"), "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
-       "WLR_LIBINPUT_NO_DEVICES=1", "XDG_CONFIG_HOME=" + home.File("config"),
-       "XDG_STATE_HOME=" + home.File("state"), "HOME=" + home.path()}));
+  ASSERT_EQ(::chown(pty.slave().c_str(), User(), static_cast<gid_t>(-1)), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSession("# the kiosk's device\ndevice = " + pty.slave() + "\n"));
+  if (IsSkipped()) return;
 
   // The terminal talks on the configuration's device.
   ExpectStartOn(pty, "no start-up messages on the configured device");
@@ -312,7 +324,7 @@ TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
   const std::vector<std::string> x_env = {"DISPLAY=" + display,
                                           "XAUTHORITY=" + EnvironmentOf(first, "XAUTHORITY")};
   auto x_tool = [&](const char* tool, const std::vector<std::string>& tool_args) {
-    std::vector<std::string> a = as_user;
+    std::vector<std::string> a = as_user_;
     a.push_back(Which(tool));
     a.insert(a.end(), tool_args.begin(), tool_args.end());
     const std::string p = a.front();
@@ -369,7 +381,30 @@ TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
   int status = 0;
   ASSERT_TRUE(cage_.WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << cage_.err();
-  EXPECT_TRUE(home.Exists("state/r94panel/R94CLCD.CFG"));
+  EXPECT_TRUE(home_->Exists("state/r94panel/R94CLCD.CFG"));
+}
+
+// An end the terminal chose and explained (a refused port argument, status
+// 1; a refused option, status 2) ends the session at once: a new start
+// would only be refused again.
+TEST_F(Kiosk, RefusedArgumentOrOptionEndsTheSession) {
+  const struct {
+    const char* arg;
+    const char* says;  // on the terminal's stdout or stderr
+  } cases[] = {
+      {"3", "Bad parameter ..."},
+      {"--no-such-option", "--no-such-option"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    ASSERT_NO_FATAL_FAILURE(StartSession("", {c.arg}));
+    if (IsSkipped()) return;
+    int status = 0;
+    ASSERT_TRUE(cage_.WaitExit(Seconds(kWaitS), &status)) << "the session goes on\n" << cage_.err();
+    EXPECT_NE((cage_.out() + cage_.err()).find(c.says), std::string::npos)
+        << cage_.out() << cage_.err();
+    EXPECT_EQ(cage_.err().find("starting it again"), std::string::npos) << cage_.err();
+  }
 }
 
 }  // namespace
