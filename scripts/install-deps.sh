@@ -17,6 +17,7 @@ run=(
   libx11-dev                          # the window's X connection
   libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
   libpng-dev                          # its pictures; the art review sheets (make art-sheet)
+  libsystemd-dev                      # readiness and watchdog under systemd
 )
 deb=(
   dpkg-dev                            # dpkg-shlibdeps, dpkg-buildflags

@@ -27,6 +27,7 @@
 #include "graphics/panel.h"
 #include "graphics/screen_out.h"
 #include "link/com.h"
+#include "link/diagnosis.h"
 #include "link/panel_state.h"
 #include "link/records.h"
 #include "platform/clock.h"
@@ -35,6 +36,7 @@
 #include "platform/link_thread.h"
 #include "platform/quit.h"
 #include "platform/serial_list.h"
+#include "platform/service.h"
 #include "platform/wake.h"
 #include "screens/screen.h"
 
@@ -88,6 +90,7 @@ bool running = false;
 // held, the link closes in order and the switch position is kept.
 void EndWithoutDisplay() {
   if (!running) return;
+  ServiceStopping();
   SendReleases();
   CloseKbd();
   CloseCOM();
@@ -139,6 +142,17 @@ constexpr int kIdleWaitMs = 1000;
 // With a window the wait is the window's event wait, so window events and
 // the link thread's wake-ups end the same wait.
 constexpr MainLoopWaiter kWindowWaiter{DisplayWake, DisplayWaitEvents};
+
+// The service manager hears of the first picture, of each change of the
+// link's state, and, while the link thread's tick still moves, that the
+// loop is alive.
+void TellService(int64_t now_us, bool* ready) {
+  if (!*ready) ServiceReady();
+  *ready = true;
+  const LinkReport& r = DiagReport();
+  ServiceStatus(DiagDevice() + ": " + LinkStateName(r.state));
+  ServiceAlive(now_us, r.stats.ticks);
+}
 
 void WaitForWork() {
   if (QuitRequested() || SendPending() || KeyWaiting()) return;
@@ -280,6 +294,8 @@ int RunTerminal(int argc, char** argv) {
   FleetStart(CaptureIndices);
 
   running = true;
+  ServiceStart(MonotonicUs(), TakeLinkStats().ticks);
+  bool ready = false;
   for (;;) {
     DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
     SendSts();
@@ -289,6 +305,7 @@ int RunTerminal(int argc, char** argv) {
     if (TakeSummaryRequest()) DiagPrintSummary();
     AfterPass(DrawPass(), now);
     FleetPass(Fn1, Fn2, Fn3, Fn4, Prep);
+    TellService(now, &ready);
     // The window's close button and the quit signals end the program
     // exactly as Esc does; so does a window destroyed under it, with
     // status 1.
@@ -299,6 +316,7 @@ int RunTerminal(int argc, char** argv) {
     if (QuitRequested()) break;
   }
 
+  ServiceStopping();
   SendReleases();
   CloseKbd();
   CloseCOM();

@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -61,7 +62,11 @@ LinkTap tap;
 class LinkThread {
  public:
   ~LinkThread() { Stop(); }
-  void Start() { thread_ = std::thread(LinkMain); }
+  void Start() {
+    thread_ = std::thread(LinkMain);
+    // Named, so that top, gdb and a watchdog's test can find it.
+    ::pthread_setname_np(thread_.native_handle(), "r94-link");
+  }
   void Stop() {
     if (!thread_.joinable()) return;
     if (thread_.get_id() == std::this_thread::get_id()) {
