@@ -172,10 +172,11 @@ namespace {
 int ListPorts() {
   const std::vector<SerialName> names = ListSerialDevices();
   for (const SerialName& n : names) {
+    // A USB adapter names itself: its by-id name is outside text.
     if (n.target.empty())
-      std::printf("%s\n", n.path.c_str());
+      std::printf("%s\n", Printable(n.path).c_str());
     else
-      std::printf("%s -> %s\n", n.path.c_str(), n.target.c_str());
+      std::printf("%s -> %s\n", Printable(n.path).c_str(), Printable(n.target).c_str());
   }
   if (names.empty()) std::fputs("r94panel: no serial devices found\n", stderr);
   return 0;

@@ -11,6 +11,7 @@
 
 #include "link/rec_format.h"
 #include "platform/options.h"
+#include "platform/printable.h"
 #include "platform/sim_port.h"
 #include "sim/port_io.h"
 #include "sim/replay.h"
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   if (opt.help || opt.version) return 0;
   if (!args.positional.empty()) {
     const std::string& a = args.positional[0];
-    return BadUsage("unexpected argument '" + a + "'" +
+    return BadUsage("unexpected argument '" + Printable(a) + "'" +
                     (LooksLikeDevicePath(a) ? "\nuse --device PATH" : ""));
   }
   const std::string device = opt.device, scenarioFile = opt.scenario, link = opt.link;
