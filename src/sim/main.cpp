@@ -160,14 +160,14 @@ int main(int argc, char** argv) {
   Scenario scenario;
   std::string name = "tour", text = kTourScenario, error;
   if (!scenarioFile.empty()) {
-    name = scenarioFile;
+    name = Printable(scenarioFile);  // for the messages
     if (!ReadFile(scenarioFile, &text)) {
       std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
       return 2;
     }
   }
   if ((tour || !scenarioFile.empty()) && !ParseScenario(text, &scenario, &error)) {
-    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), Printable(error).c_str());
     return 2;
   }
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     port = SimPortOpenDevice(device, &error);
   }
   if (!port) {
-    std::fprintf(stderr, "r94sim: %s\n", error.c_str());
+    std::fprintf(stderr, "r94sim: %s\n", Printable(error).c_str());
     return 3;
   }
 
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   const ServeResult result = SimServe(io, &session, scripted ? &scenario : nullptr, tour, &failure);
   SimPortClose(port);
   if (result == ServeResult::Failed) {
-    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), failure.c_str());
+    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), Printable(failure).c_str());
     return 1;
   }
   if (result == ServeResult::Stopped && !scenarioFile.empty()) {
