@@ -6,21 +6,10 @@
 #include <vector>
 
 #include "platform/options.h"
+#include "platform/printable.h"
 #include "platform/serial.h"
 
 namespace {
-
-bool SetDevice(CliOptions& o, const char* v, std::string* why) {
-  if (!Text<&CliOptions::device>(o, v, why)) return false;
-  o.device_level = o.level;
-  return true;
-}
-
-bool SetPort(CliOptions& o, const char* v, std::string* why) {
-  if (!Number<&CliOptions::port, 1, 2>(o, v, why)) return false;
-  o.port_level = o.level;
-  return true;
-}
 
 bool SetScale(CliOptions& o, const char* v, std::string* why) {
   if (v && std::strcmp(v, "fit") == 0) {
@@ -85,74 +74,70 @@ using O = CliOptions;
 
 // The order is that of --help and of the manual page.
 const Option<CliOptions> kTable[] = {
-    {{"device", 'd', "PATH", kSerialDeviceHelp}, SetDevice},
-    {{"port", 'p', "N", kSerialPortOptionHelp}, SetPort},
+    {{"device", 'd', "PATH", kSerialDeviceHelp}, Text<&O::device>},
+    {{"port", 'p', "N", kSerialPortOptionHelp}, Number<&O::port, 1, 2>},
     {{"list-ports", 'l', nullptr, "list the serial devices, by-id names first", kCommandLine},
      Switch<&O::list_ports>},
-    {{"fullscreen", 'f', nullptr, "start in full screen, also with no window manager (Alt+Enter)"},
+    {{"fullscreen", 'f', nullptr, "start in full screen (Alt+Enter toggles it)"},
      Switch<&O::fullscreen>},
-    {{"scale", 's', "N", "show the screen N times enlarged (1..16), or fit"}, SetScale},
-    {{"fit", 0, "F", "whole: all of the screen (the default); fill: the panel band, filling"},
-     SetFit},
+    {{"scale", 's', "N", "the screen N times enlarged (1..16), or fit"}, SetScale},
+    {{"fit", 0, "F", "whole (the default) or fill (the panel band)"}, SetFit},
     {{"headless", 0, nullptr, "run without a window"}, Switch<&O::headless>},
-    {{"renderer", 0, "R", "surface (only what changed, no GPU; the default) or accelerated"},
-     SetRenderer},
-    {{"workdir", 'w', "DIR", "keep R94CLCD.CFG and the SCR_xx.BMP captures in DIR"},
-     Text<&O::workdir>},
+    {{"renderer", 0, "R", "surface (the default, no GPU) or accelerated"}, SetRenderer},
+    {{"workdir", 'w', "DIR", "keep R94CLCD.CFG and SCR_xx.BMP captures in DIR"}, Text<&O::workdir>},
     {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
     {{"demo", 0, nullptr, "run against the built-in simulated controller"}, Switch<&O::demo>},
-    {{"tour", 0, nullptr, "the demo stepping through every screen by itself"}, Switch<&O::tour>},
-    {{"record", 0, "FILE", "write every byte both ways, the ticks and the keys, timed, to FILE"},
-     Text<&O::record>},
-    {{"replay", 0, "FILE", "play a recording through the screens, with no device or window",
-      kCommandLine},
+    {{"tour", 0, nullptr, "the demo, stepping through every screen"}, Switch<&O::tour>},
+    {{"record", 0, "FILE", "record every byte, tick and key, timed, to FILE"}, Text<&O::record>},
+    {{"replay", 0, "FILE", "play a recording, with no device or window", kCommandLine},
      Text<&O::replay>},
     {{"shots", 0, "DIR", "save the display to DIR at each change of mode or message line"},
      Text<&O::shots>},
     {{"monitor", 0, nullptr, "the link's state and counters below the panel (F12, F11: pages)"},
      Switch<&O::monitor>},
-    {{"mqtt", 0, "URL", "publish to mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"}, Fleet<&F::mqtt>},
+    {{"mqtt", 0, "URL", "publish to mqtt[s]://HOST[:PORT]"}, Fleet<&F::mqtt>},
     {{"mqtt-user", 0, "NAME", "user name at the broker"}, Fleet<&F::mqtt_user>},
     {{"mqtt-password-file", 0, "FILE", "the password, read from FILE"},
      Fleet<&F::mqtt_password_file>},
     {{"mqtt-password", 0, "PASSWORD",
       "is not taken: every user can read a command line; use --mqtt-password-file", kRefused},
      nullptr},
-    {{"mqtt-ca", 0, "FILE", "CA certificate(s) for mqtts (default: the system's)"},
-     Fleet<&F::mqtt_ca>},
-    {{"mqtt-cert", 0, "FILE", "client certificate for mqtts, with --mqtt-key FILE"},
-     Fleet<&F::mqtt_cert>},
+    {{"mqtt-ca", 0, "FILE", "CA certificates for mqtts (default: system's)"}, Fleet<&F::mqtt_ca>},
+    {{"mqtt-cert", 0, "FILE", "client certificate, with --mqtt-key FILE"}, Fleet<&F::mqtt_cert>},
     {{"mqtt-key", 0, "FILE", "the client certificate's key"}, Fleet<&F::mqtt_key>},
     {{"mqtt-prefix", 0, "TOPIC", "topic prefix (default r94/<hostname>)"}, Fleet<&F::mqtt_prefix>},
     {{"mqtt-client-id", 0, "ID", "client id (default r94panel-<hostname>)"},
      Fleet<&F::mqtt_client_id>},
     {{"http", 0, "[ADDR:]PORT", "read-only view in a browser (default 127.0.0.1)"},
      Fleet<&F::http>},
-    {{"http-token-file", 0, "FILE", "token the view asks for (needed off 127.0.0.1/::1)"},
+    {{"http-token-file", 0, "FILE", "the view's token (needed off 127.0.0.1 and ::1)"},
      Fleet<&F::http_token_file>},
-    {{"config", 'c', "FILE", "read FILE instead of the usual configuration files", kCommandLine},
+    {{"config", 'c', "FILE", "read FILE, not the usual configuration files", kCommandLine},
      Text<&O::config>},
     {{"help", 'h', nullptr, "this text", kCommandLine}, Switch<&O::help>},
     {{"version", 'V', nullptr, "the program's version", kCommandLine}, Switch<&O::version>},
 };
 
-constexpr int kSystemLevel = 1, kUserLevel = 2, kCommandLineLevel = 3;
-
-// A configuration file at `level`; a missing one counts only when named.
-bool ReadLevel(const std::string& path, int level, bool must_exist, CliOptions* o,
-               std::string* error) {
+// A configuration file; a missing one counts only when named.
+bool ReadLevel(const std::string& path, bool must_exist, CliOptions* o, std::string* error) {
   if (path.empty()) return true;
   std::vector<ConfigEntry> entries;
   switch (ReadConfigFile(path, &entries, error)) {
     case ConfigRead::Missing:
       if (!must_exist) return true;
-      *error = path + ": cannot read it: " + std::strerror(ENOENT);
+      *error = Printable(path) + ": cannot read it: " + std::strerror(ENOENT);
       return false;
     case ConfigRead::Error: return false;
     case ConfigRead::Ok: break;
   }
-  o->level = level;
-  return ApplyConfig(path, entries, CliTable(), *o, error);
+  return ApplyConfig(path, entries, CliTable(), *o, error, &o->origins);
+}
+
+// Whether the command line sets the device or the port after its place `at`.
+bool DeviceOrPortAfter(const ParsedArgs& args, int at, const char* name) {
+  for (const OptionHit& h : args.options)
+    if (h.at > at && std::strcmp(CliTable()[h.spec].spec.name, name) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -176,19 +161,17 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
   // The command line alone first: the actions need no configuration, and
   // --config says which files to read.
   CliOptions given;
-  given.level = kCommandLineLevel;
   if (!ApplyArgs(args, CliTable(), given, error)) return CliResult::BadOption;
   if (given.help || given.version || given.list_ports) {
     *o = given;
     return CliResult::Exit0;
   }
 
-  const bool ok = given.config.empty() ? ReadLevel(files.system, kSystemLevel, false, o, error) &&
-                                             ReadLevel(files.user, kUserLevel, false, o, error)
-                                       : ReadLevel(given.config, kUserLevel, true, o, error);
+  const bool ok = given.config.empty() ? ReadLevel(files.system, false, o, error) &&
+                                             ReadLevel(files.user, false, o, error)
+                                       : ReadLevel(given.config, true, o, error);
   if (!ok) return CliResult::BadConfig;
-  o->level = kCommandLineLevel;
-  if (!ApplyArgs(args, CliTable(), *o, error)) return CliResult::BadOption;
+  if (!ApplyArgs(args, CliTable(), *o, error, &o->origins)) return CliResult::BadOption;
   if (!o->replay.empty() && (!o->record.empty() || o->demo || o->tour)) {
     *error = "--replay plays a recording alone: no --record, --demo or --tour";
     return CliResult::BadOption;
@@ -208,14 +191,23 @@ CliResult ParseCli(int argc, const char* const* argv, CliOptions* o, std::string
       *error = LooksLikeDevicePath(a) ? "use --device PATH" : "";
       return CliResult::BadParameter;
     }
-    o->port = static_cast<int>(n);
-    o->port_level = kCommandLineLevel;
+    // In its place among the options: a --port after it gives the port, a
+    // --device after it the device.
+    const int at = args.positional_at[0];
+    if (!DeviceOrPortAfter(args, at, "port")) {
+      o->port = static_cast<int>(n);
+      if (!DeviceOrPortAfter(args, at, "device")) o->origins.Note("port", "", 0);
+    }
   }
   return CliResult::Run;
 }
 
 std::string DevicePath(const CliOptions& o) {
-  if (!o.device.empty() && o.device_level >= o.port_level) return o.device;
+  const auto device = o.origins.by_name.find("device"), port = o.origins.by_name.find("port");
+  const bool port_later =
+      port != o.origins.by_name.end() &&
+      (device == o.origins.by_name.end() || port->second.order > device->second.order);
+  if (!o.device.empty() && !port_later) return o.device;
   return SerialPortName(o.port == 2 ? 2 : 1);
 }
 
@@ -238,11 +230,12 @@ std::string CliUsage() {
          "\n" +
          OptionHelp(specs, port) + "\n" + kConfigFilesHelp +
          "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
-         "--fit whole shows the whole screen enlarged a whole number of times; --fit\n"
-         "fill only the panel band (no black rows) as large as the window allows,\n"
-         "enlarged a whole number of times and then smoothly reduced: even pixels.\n"
+         "--fit whole shows the whole screen enlarged a whole number of times;\n"
+         "--fit fill only the panel band (no black rows) as large as the window\n"
+         "allows, enlarged a whole number of times and then smoothly reduced: even pixels.\n"
+         "Of --device and --port (or the argument 1 or 2), the later one wins.\n"
          "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets only from files.\n"
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
-         "2 a bad option or configuration.\n";
+         "2 a bad option, configuration, file or folder.\n";
 }

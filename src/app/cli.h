@@ -31,12 +31,10 @@ struct CliOptions {
   bool version = false;                // --version
   FleetOptions fleet;                  // --mqtt*, --http*: network publishing (fleet/options.h)
 
-  // Where each setting comes from: 1 the system's file, 2 the user's (or
-  // --config), 3 the command line. Of the device and the port, the one
-  // chosen at the later level wins; at the same level the device does.
-  int level = 0;
-  int device_level = -1;
-  int port_level = -1;
+  // Where each setting came from (a file's line or the command line), for
+  // the checks made after reading and for the rule that of the device and
+  // the port the one set later wins.
+  SettingOrigins origins;
 };
 
 // Run: start the terminal. Exit0: --help, --version or --list-ports.

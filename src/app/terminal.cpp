@@ -34,6 +34,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/link_thread.h"
+#include "platform/printable.h"
 #include "platform/quit.h"
 #include "platform/serial_list.h"
 #include "platform/service.h"
@@ -185,10 +186,11 @@ namespace {
 int ListPorts() {
   const std::vector<SerialName> names = ListSerialDevices();
   for (const SerialName& n : names) {
+    // A USB adapter names itself: its by-id name is outside text.
     if (n.target.empty())
-      std::printf("%s\n", n.path.c_str());
+      std::printf("%s\n", Printable(n.path).c_str());
     else
-      std::printf("%s -> %s\n", n.path.c_str(), n.target.c_str());
+      std::printf("%s -> %s\n", Printable(n.path).c_str(), Printable(n.target).c_str());
   }
   if (names.empty()) std::fputs("r94panel: no serial devices found\n", stderr);
   return 0;
@@ -206,9 +208,11 @@ int RunTerminal(int argc, char** argv) {
       return 1;
     case CliResult::BadOption:
       std::fprintf(stderr, "r94panel: %s\nTry 'r94panel --help' for more information.\n",
-                   error.c_str());
+                   Printable(error).c_str());
       return 2;
-    case CliResult::BadConfig: std::fprintf(stderr, "r94panel: %s\n", error.c_str()); return 2;
+    case CliResult::BadConfig:
+      std::fprintf(stderr, "r94panel: %s\n", Printable(error).c_str());
+      return 2;
     case CliResult::Exit0:
       if (opt.help) std::fputs(CliUsage().c_str(), stdout);
       if (opt.version) std::printf("r94panel %s\n", R94_VERSION);
@@ -216,16 +220,31 @@ int RunTerminal(int argc, char** argv) {
       return 0;
     case CliResult::Run: break;
   }
-  if (!opt.replay.empty()) return RunReplay(opt.replay, opt.shots);
   std::string folder, why;
+  // The captures' folder is made and checked now, not at the first capture,
+  // so that a bad one stops the start with its reason.
+  if (!opt.shots.empty() && !UseFolder(opt.shots, &folder, &why)) {
+    std::fprintf(stderr, "r94panel: %s\n",
+                 Printable(opt.origins.Where({"shots"}) + "cannot keep captures in " + opt.shots +
+                           ": " + why)
+                     .c_str());
+    return 2;
+  }
+  if (!opt.replay.empty()) return RunReplay(opt.replay, opt.shots);
   if (!UseFolder(opt.workdir, &folder, &why)) {
-    std::fprintf(stderr, "r94panel: cannot keep files in %s: %s\n", opt.workdir.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "r94panel: %s\n",
+                 Printable(opt.origins.Where({"workdir", "state"}) + "cannot keep files in " +
+                           opt.workdir + ": " + why)
+                     .c_str());
     return 2;
   }
   SetWorkFolder(folder);
-  if (!FleetConfigure(opt.fleet, &error)) {
-    std::fprintf(stderr, "r94panel: %s\n", error.c_str());
+  std::vector<std::string> warnings;
+  const bool fleet = FleetConfigure(opt.fleet, &error, opt.origins, &warnings);
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "r94panel: warning: %s\n", Printable(w).c_str());
+  if (!fleet) {
+    std::fprintf(stderr, "r94panel: %s\n", Printable(error).c_str());
     return 2;
   }
 
@@ -254,9 +273,13 @@ int RunTerminal(int argc, char** argv) {
   MonitorConfigure(opt.monitor, opt.record);
   ScreenOut = {DisplayOpen, DisplayClose, DisplayError, MonitorPresent};
   if (InitGraph() != 0) {
+    // The reason first: "Malo pameti" (too little memory) is the old
+    // program's one word for every failed start of the graphics, and alone
+    // it would send the reader after memory when the display is missing.
+    std::fprintf(stderr, "r94panel: %s\n", Printable(GraphError()).c_str());
+    std::fflush(stderr);
     std::puts("Malo pameti");
     std::fflush(stdout);
-    std::fprintf(stderr, "r94panel: %s\n", GraphError());
     return 1;
   }
   if (!StartDemo(opt, &device)) {
@@ -266,8 +289,8 @@ int RunTerminal(int argc, char** argv) {
   SetSessionStart(MonotonicUs());
   if (!opt.record.empty()) {
     if (!RecordStart(opt.record, device, &error)) {
-      std::fprintf(stderr, "r94panel: cannot record to %s: %s\n", opt.record.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "r94panel: %s\n",
+                   Printable("cannot record to " + opt.record + ": " + error).c_str());
       DemoStop();
       CloseGraph();
       return 1;

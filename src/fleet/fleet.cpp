@@ -45,8 +45,9 @@ MachineView Observe(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
 
 }  // namespace
 
-bool FleetConfigure(const FleetOptions& options, std::string* error) {
-  configured = ResolveFleet(options, HostName(), &config, error);
+bool FleetConfigure(const FleetOptions& options, std::string* error, const SettingOrigins& where,
+                    std::vector<std::string>* warnings) {
+  configured = ResolveFleet(options, HostName(), &config, error, where, warnings);
   return configured;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fleet/options.h"
 
@@ -18,7 +19,9 @@
 constexpr int kFleetPictureW = 328, kFleetPictureH = 248;
 using FleetCaptureFn = void (*)(uint8_t* indices);
 
-bool FleetConfigure(const FleetOptions& options, std::string* error);
+// `where` and `warnings` as ResolveFleet takes them (fleet/options.h).
+bool FleetConfigure(const FleetOptions& options, std::string* error,
+                    const SettingOrigins& where = {}, std::vector<std::string>* warnings = nullptr);
 void FleetStart(FleetCaptureFn capture);
 void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep);
 void FleetStop();

@@ -2,7 +2,8 @@
 // Linux): the options are still known, and naming one says so at start.
 #include "fleet/fleet.h"
 
-bool FleetConfigure(const FleetOptions& options, std::string* error) {
+bool FleetConfigure(const FleetOptions& options, std::string* error, const SettingOrigins&,
+                    std::vector<std::string>*) {
   if (options.mqtt.empty() && options.http.empty()) return true;
   *error = "network publishing (--mqtt, --http) is not in the Windows build";
   return false;

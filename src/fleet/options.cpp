@@ -3,10 +3,10 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "fleet/auth.h"
+#include "platform/printable.h"
+#include "platform/small_file.h"
 
 namespace {
 
@@ -59,26 +59,46 @@ bool IsIpv4(const std::string& s) {
   return ::inet_pton(AF_INET, s.c_str(), &a) == 1;
 }
 
-// The whole file, or false.
-bool ReadFile(const std::string& path, std::string* out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream all;
-  all << f.rdbuf();
-  if (f.bad()) return false;
-  *out = all.str();
-  return true;
-}
-
 // The secret of a file: its text without the line end(s) an editor adds.
 std::string Secret(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
 }
 
-bool Readable(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return static_cast<bool>(f);
+// A message about option `name`, where it was set: "--name: ..." for the
+// command line, "FILE:LINE: name: ..." for a configuration file. `message`
+// starts with "--name" or names the options itself.
+std::string About(const SettingOrigins& where, const char* name, const std::string& message) {
+  const std::string from = where.Where({name});
+  if (from.empty()) return message;
+  const std::string dashed = std::string("--") + name;
+  if (message.compare(0, dashed.size(), dashed) == 0)
+    return from + name + message.substr(dashed.size());
+  return from + message;
+}
+
+// The secret in the file that option `name` names, or false with `error`.
+// The option's value is never shown: it may be the secret itself.
+bool ReadSecret(const SettingOrigins& where, const char* name, const std::string& path,
+                std::string* secret, std::string* error, std::vector<std::string>* warnings) {
+  SmallFile f;
+  std::string why;
+  if (ReadSmallFile(path, kSecretFileLimit, &f, &why) != SmallRead::Ok) {
+    *error =
+        About(where, name, std::string("--") + name + ": cannot read the file it names: " + why);
+    return false;
+  }
+  *secret = Secret(f.text);
+  if (secret->empty()) {
+    *error = About(where, name, std::string("--") + name + ": the file it names is empty");
+    return false;
+  }
+  if (f.open_to_others && warnings)
+    warnings->push_back(About(where, name,
+                              std::string("--") + name +
+                                  ": others may read the file it names; make it the owner's "
+                                  "alone (chmod 600)"));
+  return true;
 }
 
 }  // namespace
@@ -174,78 +194,92 @@ std::string HostLevel(std::string_view hostname) {
 }
 
 bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig* out,
-                  std::string* error) {
+                  std::string* error, const SettingOrigins& where,
+                  std::vector<std::string>* warnings) {
   FleetConfig c;
   const bool any_mqtt = !o.mqtt_user.empty() || !o.mqtt_password_file.empty() ||
                         !o.mqtt_ca.empty() || !o.mqtt_cert.empty() || !o.mqtt_key.empty() ||
                         !o.mqtt_prefix.empty() || !o.mqtt_client_id.empty();
   if (any_mqtt && o.mqtt.empty()) {
-    *error = "the --mqtt-* settings need --mqtt URL";
+    *error = where.Where({"mqtt-user", "mqtt-password-file", "mqtt-ca", "mqtt-cert", "mqtt-key",
+                          "mqtt-prefix", "mqtt-client-id"}) +
+             "the --mqtt-* settings need --mqtt URL";
     return false;
   }
   if (!o.http_token_file.empty() && o.http.empty()) {
-    *error = "--http-token-file needs --http ADDR:PORT";
+    *error = About(where, "http-token-file", "--http-token-file needs --http ADDR:PORT");
     return false;
   }
   const std::string host = HostLevel(hostname);
   if (!o.mqtt.empty()) {
     c.mqtt_on = true;
-    if (!ParseMqttUrl(o.mqtt, &c.broker, error)) return false;
+    if (!ParseMqttUrl(o.mqtt, &c.broker, error)) {
+      *error = About(where, "mqtt", Printable(*error));
+      return false;
+    }
     if (!o.mqtt_password_file.empty() && o.mqtt_user.empty()) {
-      *error = "--mqtt-password-file needs --mqtt-user";
+      *error = About(where, "mqtt-password-file", "--mqtt-password-file needs --mqtt-user");
       return false;
     }
     c.user = o.mqtt_user;
-    if (!o.mqtt_password_file.empty()) {
-      if (!ReadFile(o.mqtt_password_file, &c.password)) {
-        *error = "--mqtt-password-file: cannot read " + o.mqtt_password_file;
-        return false;
-      }
-      c.password = Secret(c.password);
-      if (c.password.empty()) {
-        *error = "--mqtt-password-file: " + o.mqtt_password_file + " is empty";
-        return false;
-      }
-    }
+    if (!o.mqtt_password_file.empty() &&
+        !ReadSecret(where, "mqtt-password-file", o.mqtt_password_file, &c.password, error,
+                    warnings))
+      return false;
     if (!c.broker.tls && (!o.mqtt_ca.empty() || !o.mqtt_cert.empty() || !o.mqtt_key.empty())) {
-      *error = "--mqtt-ca, --mqtt-cert and --mqtt-key need an mqtts:// broker";
+      *error = where.Where({"mqtt-ca", "mqtt-cert", "mqtt-key"}) +
+               "--mqtt-ca, --mqtt-cert and --mqtt-key need an mqtts:// broker";
       return false;
     }
     if (o.mqtt_cert.empty() != o.mqtt_key.empty()) {
-      *error = "--mqtt-cert and --mqtt-key go together";
+      *error = where.Where({"mqtt-cert", "mqtt-key"}) + "--mqtt-cert and --mqtt-key go together";
       return false;
     }
-    for (const std::string* f : {&o.mqtt_ca, &o.mqtt_cert, &o.mqtt_key})
-      if (!f->empty() && !Readable(*f)) {
-        *error = "cannot read " + *f;
+    // Checked as files here (the TLS library reads them later), so that a
+    // FIFO or a device never holds up the start.
+    const struct {
+      const char* name;
+      const std::string& path;
+    } tls_files[] = {{"mqtt-ca", o.mqtt_ca}, {"mqtt-cert", o.mqtt_cert}, {"mqtt-key", o.mqtt_key}};
+    for (const auto& f : tls_files) {
+      std::string why;
+      if (!f.path.empty() && !CheckRegularFile(f.path, &why)) {
+        *error =
+            About(where, f.name,
+                  std::string("--") + f.name + ": cannot read " + Printable(f.path) + ": " + why);
         return false;
       }
+    }
     c.ca_file = o.mqtt_ca;
     c.cert_file = o.mqtt_cert;
     c.key_file = o.mqtt_key;
     c.prefix = o.mqtt_prefix.empty() ? "r94/" + host : o.mqtt_prefix;
     if (!ValidPrefix(c.prefix)) {
-      *error = "--mqtt-prefix: a topic without + or # that neither starts nor ends with /";
+      *error = About(where, "mqtt-prefix",
+                     "--mqtt-prefix: a topic without + or # that neither starts nor ends with /");
       return false;
     }
     c.client_id = o.mqtt_client_id.empty() ? "r94panel-" + host : o.mqtt_client_id;
   }
   if (!o.http.empty()) {
     c.http_on = true;
-    if (!ParseHttpAddr(o.http, &c.http, error)) return false;
+    if (!ParseHttpAddr(o.http, &c.http, error)) {
+      *error = About(where, "http", Printable(*error));
+      return false;
+    }
     if (!o.http_token_file.empty()) {
-      if (!ReadFile(o.http_token_file, &c.token)) {
-        *error = "--http-token-file: cannot read " + o.http_token_file;
+      if (!ReadSecret(where, "http-token-file", o.http_token_file, &c.token, error, warnings))
         return false;
-      }
-      c.token = Secret(c.token);
       if (!ValidToken(c.token)) {
-        *error = "--http-token-file: the token is 16 to 256 of A-Z a-z 0-9 - . _ ~";
+        *error = About(where, "http-token-file",
+                       "--http-token-file: the token is 16 to 256 of A-Z a-z 0-9 - . _ ~");
         return false;
       }
     }
     if (!c.http.loopback && c.token.empty()) {
-      *error = "--http on " + c.http.addr + " (not 127.0.0.1 or ::1) needs --http-token-file";
+      *error =
+          About(where, "http",
+                "--http on " + c.http.addr + " (not 127.0.0.1 or ::1) needs --http-token-file");
       return false;
     }
   }

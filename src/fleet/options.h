@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/options.h"
 
 // As given; empty = not set.
 struct FleetOptions {
@@ -59,7 +62,15 @@ bool ValidPrefix(std::string_view prefix);
 // digits, '-', '_' and '.' becomes '_'; empty becomes "terminal".
 std::string HostLevel(std::string_view hostname);
 
+// The most a password or token file may hold.
+constexpr size_t kSecretFileLimit = 4096;
+
 // Checks the options together and reads the secret files; false with the
-// reason in `error`. `hostname` gives the default prefix and client id.
+// reason in `error`. `hostname` gives the default prefix and client id. A
+// value that came from a configuration file (`where`) is reported by its
+// file and line. The messages never hold the value of a secret file option
+// (a password typed where its file's name belongs stays unshown), and a
+// secret file others may read is taken, with a line in `warnings`.
 bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig* out,
-                  std::string* error);
+                  std::string* error, const SettingOrigins& where = {},
+                  std::vector<std::string>* warnings = nullptr);

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/printable.h"
+#include "platform/small_file.h"
+
 namespace {
 
 // The long options whose name starts with `name` (the exact one alone when
@@ -54,7 +57,7 @@ std::string Describe(int c, int optopt_was, const std::string& arg,
     return "option '" + Dashed(s) + (s.value ? "' needs a value" : "' takes no value");
   }
   if (optopt_was > 0) {
-    const std::string letter = std::string("-") + static_cast<char>(optopt_was);
+    const std::string letter = Printable(std::string("-") + static_cast<char>(optopt_was));
     return c == ':' ? "option '" + letter + "' needs a value" : "unknown option '" + letter + "'";
   }
   const std::string name = arg.substr(0, arg.find('='));
@@ -63,10 +66,10 @@ std::string Describe(int c, int optopt_was, const std::string& arg,
     if (m.size() > 1) {
       std::string all;
       for (size_t i : m) all += (all.empty() ? "" : ", ") + Dashed(specs[i]);
-      return "ambiguous option '" + name + "' (" + all + ")";
+      return "ambiguous option '" + Printable(name) + "' (" + all + ")";
     }
   }
-  return "unknown option '" + name + "'";
+  return "unknown option '" + Printable(name) + "'";
 }
 
 std::string Trim(const std::string& s) {
@@ -123,11 +126,13 @@ bool ParseArgs(int argc, const char* const* argv, std::span<const OptionSpec> sp
   const int n = static_cast<int>(all.size());
   optind = 0;  // a fresh start, also after an earlier call
   opterr = 0;
-  for (;;) {
+  int at = 0;
+  for (;; ++at) {
     const int c = getopt_long(n, cargv.data(), shorts.c_str(), longs.data(), nullptr);
     if (c == -1) break;
     if (c == 1) {
       out->positional.push_back(optarg);
+      out->positional_at.push_back(at);
       continue;
     }
     if (c == '?' || c == ':') {
@@ -145,9 +150,13 @@ bool ParseArgs(int argc, const char* const* argv, std::span<const OptionSpec> sp
     hit.spec = spec;
     hit.has_value = optarg != nullptr;
     if (optarg) hit.value = optarg;
+    hit.at = at;
     out->options.push_back(hit);
   }
-  for (int k = optind; k < n; ++k) out->positional.push_back(cargv[static_cast<size_t>(k)]);
+  for (int k = optind; k < n; ++k, ++at) {
+    out->positional.push_back(cargv[static_cast<size_t>(k)]);
+    out->positional_at.push_back(at);
+  }
   return true;
 }
 
@@ -155,6 +164,42 @@ bool LooksLikeDevicePath(const std::string& a) {
   return a.find('/') != std::string::npos || a.compare(0, 3, "tty") == 0 ||
          a.compare(0, 3, "COM") == 0;
 }
+
+namespace {
+
+// `text` in lines of at most `width` columns, broken at blanks, never between
+// an option and the word after it ("--mqtt-key FILE") nor before an option,
+// so that no line is cut in an unreadable place and no continuation line
+// starts with a dash.
+std::vector<std::string> Wrap(const std::string& text, size_t width) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  // Glue an option to its neighbours into one unbreakable piece.
+  std::vector<std::string> pieces;
+  for (size_t k = 0; k < words.size(); ++k) {
+    std::string piece = words[k];
+    while (k + 1 < words.size() && (words[k][0] == '-' || words[k + 1][0] == '-'))
+      piece += " " + words[++k];
+    pieces.push_back(piece);
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& p : pieces) {
+    if (!line.empty() && line.size() + 1 + p.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + p;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
 
 std::string OptionHelp(std::span<const OptionSpec> specs, std::span<const ArgumentHelp> arguments) {
   std::vector<std::string> left, help;
@@ -172,32 +217,55 @@ std::string OptionHelp(std::span<const OptionSpec> specs, std::span<const Argume
   }
   size_t width = 0;
   for (const std::string& l : left) width = std::max(width, l.size());
+  const size_t column = width + 2;
   std::string text;
-  for (size_t k = 0; k < left.size(); ++k)
-    text += left[k] + std::string(width + 2 - left[k].size(), ' ') + help[k] + "\n";
+  for (size_t k = 0; k < left.size(); ++k) {
+    const std::vector<std::string> lines =
+        Wrap(help[k], kHelpWidth > column + 20 ? kHelpWidth - column : 20);
+    for (size_t i = 0; i < lines.size(); ++i)
+      text += (i == 0 ? left[k] + std::string(column - left[k].size(), ' ')
+                      : std::string(column, ' ')) +
+              lines[i] + "\n";
+  }
   return text;
 }
+
+namespace {
+
+// UTF-16 as Windows' editors save it ("Unicode"): a byte-order mark, or the
+// first line with every other byte zero (ASCII text without a mark).
+bool LooksUtf16(const std::string& text) {
+  if (text.size() >= 2 &&
+      ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+    return true;
+  const std::string first = text.substr(0, text.find('\n'));
+  if (first.size() < 2) return false;
+  size_t even = 0, odd = 0;
+  for (size_t i = 0; i < first.size(); ++i)
+    if (first[i] == '\0') ++(i % 2 ? odd : even);
+  return even == (first.size() + 1) / 2 || odd == first.size() / 2;
+}
+
+}  // namespace
 
 ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out,
                           std::string* error) {
   out->clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT) return ConfigRead::Missing;
-    *error = path + ": cannot read it: " + std::strerror(errno);
+  SmallFile file;
+  std::string why;
+  switch (ReadSmallFile(path, kConfigFileLimit, &file, &why)) {
+    case SmallRead::Missing: return ConfigRead::Missing;
+    case SmallRead::Error:
+      *error = Printable(path) + ": cannot read it: " + why;
+      return ConfigRead::Error;
+    case SmallRead::Ok: break;
+  }
+  std::string& text = file.text;
+  if (LooksUtf16(text)) {
+    *error = Printable(path) + ": the file is UTF-16; save it as UTF-8";
     return ConfigRead::Error;
   }
-  std::string text;
-  char buf[4096];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, r);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    *error = path + ": cannot read it: " + std::strerror(err);
-    return ConfigRead::Error;
-  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
   int number = 0;
   size_t at = 0;
@@ -208,6 +276,11 @@ ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out
     at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A NUL would cut the value short wherever it is used as a C string.
+    if (line.find('\0') != std::string::npos) {
+      *error = Printable(path) + ":" + std::to_string(number) + ": a NUL byte in the line";
+      return ConfigRead::Error;
+    }
     // A '#' after a blank starts a comment to the end of the line.
     for (size_t h = line.find('#'); h != std::string::npos; h = line.find('#', h + 1))
       if (h == 0 || line[h - 1] == ' ' || line[h - 1] == '\t') {
@@ -224,7 +297,7 @@ ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out
       e.value = Trim(line.substr(eq + 1));
     }
     if (e.key.empty()) {
-      *error = path + ":" + std::to_string(number) + ": expected key = value";
+      *error = Printable(path) + ":" + std::to_string(number) + ": expected key = value";
       return ConfigRead::Error;
     }
     out->push_back(e);
@@ -264,9 +337,24 @@ bool ReadNumber(const char* value, long lo, long hi, long* n, std::string* why) 
 
 std::string OptionValueError(const OptionSpec& spec, const std::string& value,
                              const std::string& why) {
-  return "option '" + Dashed(spec) + "' " + why + (value.empty() ? "" : ", not '" + value + "'");
+  return "option '" + Dashed(spec) + "' " + why +
+         (value.empty() ? "" : ", not '" + Printable(value) + "'");
 }
 
 std::string ConfigError(const std::string& path, const ConfigEntry& e, const std::string& what) {
-  return path + ":" + std::to_string(e.line) + ": " + what;
+  return Printable(path + ":" + std::to_string(e.line) + ": " + what);
+}
+
+void SettingOrigins::Note(const std::string& name, const std::string& file, int line) {
+  by_name[name] = {file, line, ++count};
+}
+
+std::string SettingOrigins::Where(std::initializer_list<std::string_view> names) const {
+  const SettingOrigin* latest = nullptr;
+  for (std::string_view n : names) {
+    const auto it = by_name.find(n);
+    if (it != by_name.end() && (!latest || it->second.order > latest->order)) latest = &it->second;
+  }
+  if (!latest || latest->file.empty()) return "";
+  return Printable(latest->file) + ":" + std::to_string(latest->line) + ": ";
 }

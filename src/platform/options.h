@@ -14,8 +14,11 @@
 // Plain header: no system types.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class OptionUse : uint8_t {
@@ -39,11 +42,13 @@ struct OptionHit {
   size_t spec = 0;    // index into the table
   std::string value;  // empty for a switch
   bool has_value = false;
+  int at = 0;  // its place among the options and arguments, from 0
 };
 
 struct ParsedArgs {
   std::vector<OptionHit> options;       // in command-line order
   std::vector<std::string> positional;  // the arguments that are not options
+  std::vector<int> positional_at;       // the place of each, as OptionHit::at
 };
 
 // Reads argv (argv[0] is the program). False with `error` ("unknown option
@@ -58,7 +63,9 @@ bool ParseArgs(int argc, const char* const* argv, std::span<const OptionSpec> sp
 bool LooksLikeDevicePath(const std::string& a);
 
 // The option lines of --help: "  -d, --device PATH  help", aligned, after
-// the lines of the arguments that are no options ({"1, 2", "the port"}).
+// the lines of the arguments that are no options ({"1, 2", "the port"}); a
+// help text too long for kHelpWidth columns goes on under itself.
+constexpr size_t kHelpWidth = 80;
 struct ArgumentHelp {
   const char* name = nullptr;
   const char* help = nullptr;
@@ -76,11 +83,35 @@ struct ConfigEntry {
 enum class ConfigRead : uint8_t { Ok, Missing, Error };
 
 // One "key = value" a line; blank lines and lines whose first non-blank
-// character is '#' or ';' are skipped; blanks around key and value go.
+// character is '#' or ';' are skipped; blanks around key and value go. A
+// UTF-8 byte-order mark at the start (as Notepad saves) is skipped; a
+// UTF-16 file is refused with a line saying so, and so is a line holding a
+// NUL byte. Only a regular file of at most kConfigFileLimit bytes is read.
 // Missing: the file does not exist. Error: `error` is one line naming the
 // file (and the line, for a line that is not key = value).
+constexpr size_t kConfigFileLimit = 256 * 1024;
 ConfigRead ReadConfigFile(const std::string& path, std::vector<ConfigEntry>* out,
                           std::string* error);
+
+// Where each setting came from, so that a value checked later (a folder, an
+// address) is reported where it was written: a file's line, or the command
+// line. By option name; the latest setting of a name replaces the earlier.
+struct SettingOrigin {
+  std::string file;  // empty: the command line
+  int line = 0;
+  int order = 0;  // later settings, of any name, have larger numbers
+};
+struct SettingOrigins {
+  std::map<std::string, SettingOrigin, std::less<>> by_name;
+  int count = 0;
+  void Note(const std::string& name, const std::string& file, int line);
+  // "FILE:LINE: " when the latest setting of any of `names` came from a
+  // file, "" when it came from the command line or none was made.
+  std::string Where(std::initializer_list<std::string_view> names) const;
+  bool FromFile(std::initializer_list<std::string_view> names) const {
+    return !Where(names).empty();
+  }
+};
 
 // ---- Folders --------------------------------------------------------------
 
@@ -145,14 +176,15 @@ std::vector<OptionSpec> SpecsOf(std::span<const Option<T>> table) {
   return specs;
 }
 
-// "option '--scale' takes ..., not '20'" and the like.
+// "option '--scale' takes ..., not '20'" and the like, the value printable.
 std::string OptionValueError(const OptionSpec& spec, const std::string& value,
                              const std::string& why);
 
 // Stores the command line's options in order; false with `error` at the
-// first bad value.
+// first bad value. `origins`, when given, learns each option set.
 template <class T>
-bool ApplyArgs(const ParsedArgs& args, std::span<const Option<T>> table, T& o, std::string* error) {
+bool ApplyArgs(const ParsedArgs& args, std::span<const Option<T>> table, T& o, std::string* error,
+               SettingOrigins* origins = nullptr) {
   for (const OptionHit& h : args.options) {
     std::string why;
     if (table[h.spec].spec.use == OptionUse::Refused) {
@@ -163,18 +195,21 @@ bool ApplyArgs(const ParsedArgs& args, std::span<const Option<T>> table, T& o, s
       *error = OptionValueError(table[h.spec].spec, h.value, why);
       return false;
     }
+    if (origins) origins->Note(table[h.spec].spec.name, "", 0);
   }
   return true;
 }
 
-// "FILE:LINE: unknown key 'x'" and the like.
+// "FILE:LINE: unknown key 'x'" and the like, its outside text printable.
 std::string ConfigError(const std::string& path, const ConfigEntry& e, const std::string& what);
 
 // Stores a file's entries; false with a one-line `error` naming the file and
-// the line at the first unknown key or bad value.
+// the line at the first unknown key or bad value. `origins`, when given,
+// learns the line of each key set.
 template <class T>
 bool ApplyConfig(const std::string& path, const std::vector<ConfigEntry>& entries,
-                 std::span<const Option<T>> table, T& o, std::string* error) {
+                 std::span<const Option<T>> table, T& o, std::string* error,
+                 SettingOrigins* origins = nullptr) {
   for (const ConfigEntry& e : entries) {
     const Option<T>* found = nullptr;
     for (const Option<T>& opt : table)
@@ -193,6 +228,7 @@ bool ApplyConfig(const std::string& path, const std::vector<ConfigEntry>& entrie
           path, e, "'" + e.key + "' " + why + (e.value.empty() ? "" : ", not '" + e.value + "'"));
       return false;
     }
+    if (origins) origins->Note(e.key, path, e.line);
   }
   return true;
 }

@@ -150,4 +150,4 @@ std::string SerialPortName(int port) { return port == 2 ? "/dev/ttyS1" : "/dev/t
 const char kSerialDeviceHelp[] = "use this tty (a USB adapter, /dev/serial/by-id/...)";
 const char kSerialPortOptionHelp[] =
     "serial port 1 (/dev/ttyS0) or 2 (/dev/ttyS1), as the argument";
-const char kSerialPortArgumentHelp[] = "serial port 1 (/dev/ttyS0, the default) or 2 (ttyS1)";
+const char kSerialPortArgumentHelp[] = "serial port 1 (ttyS0, the default) or 2 (ttyS1)";

@@ -11,6 +11,7 @@
 
 #include "link/rec_format.h"
 #include "platform/options.h"
+#include "platform/printable.h"
 #include "platform/sim_port.h"
 #include "sim/port_io.h"
 #include "sim/replay.h"
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   if (opt.help || opt.version) return 0;
   if (!args.positional.empty()) {
     const std::string& a = args.positional[0];
-    return BadUsage("unexpected argument '" + a + "'" +
+    return BadUsage("unexpected argument '" + Printable(a) + "'" +
                     (LooksLikeDevicePath(a) ? "\nuse --device PATH" : ""));
   }
   const std::string device = opt.device, scenarioFile = opt.scenario, link = opt.link;
@@ -159,14 +160,14 @@ int main(int argc, char** argv) {
   Scenario scenario;
   std::string name = "tour", text = kTourScenario, error;
   if (!scenarioFile.empty()) {
-    name = scenarioFile;
+    name = Printable(scenarioFile);  // for the messages
     if (!ReadFile(scenarioFile, &text)) {
       std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
       return 2;
     }
   }
   if ((tour || !scenarioFile.empty()) && !ParseScenario(text, &scenario, &error)) {
-    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), Printable(error).c_str());
     return 2;
   }
 
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
     port = SimPortOpenDevice(device, &error);
   }
   if (!port) {
-    std::fprintf(stderr, "r94sim: %s\n", error.c_str());
+    std::fprintf(stderr, "r94sim: %s\n", Printable(error).c_str());
     return 3;
   }
 
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
   const ServeResult result = SimServe(io, &session, scripted ? &scenario : nullptr, tour, &failure);
   SimPortClose(port);
   if (result == ServeResult::Failed) {
-    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), failure.c_str());
+    std::fprintf(stderr, "r94sim: %s: %s\n", name.c_str(), Printable(failure).c_str());
     return 1;
   }
   if (result == ServeResult::Stopped && !scenarioFile.empty()) {

@@ -5,7 +5,9 @@
 // terminal with one line naming the file and the line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,54 @@ TEST(UsageForms, PanelPositionalHintIsExactlyTwoLines) {
   EXPECT_EQ(c.out(), "\r\nBad parameter ...\nuse --device PATH\n");
 }
 
+// Every line of both programs' --help fits an 80-column console.
+TEST(UsageForms, HelpFitsEightyColumns) {
+  for (const char* program : {kPanel, kSim}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    Child c;
+    ASSERT_TRUE(c.Start(program, {"--help"}, dir.path()));
+    ASSERT_EQ(c.Finish(Seconds(kWaitS)), 0) << c.err();
+    const std::vector<std::string> lines = Lines(c.out());
+    ASSERT_GT(lines.size(), 10u);
+    for (const std::string& line : lines) {
+      size_t columns = 0;
+      for (const char ch : line) columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << line;
+    }
+  }
+}
+
+// --shots names a folder, made when missing: one that cannot be used stops
+// the start with one line, before anything is set up.
+TEST(UsageForms, CapturesFolderIsCheckedAtStart) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(dir.WriteText("a-file", "x"));
+  const struct {
+    std::string shots;
+    std::string line;
+  } cases[] = {
+      {"/dev/null/x", "r94panel: cannot keep captures in /dev/null/x: Not a directory\n"},
+      {dir.File("a-file"),
+       "r94panel: cannot keep captures in " + dir.File("a-file") + ": not a folder\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shots);
+    for (const bool replay : {false, true}) {
+      std::vector<std::string> args = {"--headless", "--device", pty.slave(), "--shots", c.shots};
+      if (replay) args = {"--replay", dir.File("none.rec"), "--shots", c.shots};
+      Child p;
+      ASSERT_TRUE(p.Start(R94PANEL_BIN, args, dir.path()));
+      EXPECT_EQ(p.Finish(Seconds(kWaitS)), 2) << p.err();
+      EXPECT_EQ(p.err(), c.line);
+      EXPECT_EQ(pty.Pending(), Bytes{});
+    }
+  }
+  EXPECT_FALSE(dir.Exists("R94CLCD.CFG"));
+}
+
 // --device in each form reaches the same tty: the terminal's start-up
 // message arrives on it.
 TEST(UsageForms, EveryFormOfAValueNamesTheDevice) {
@@ -284,6 +334,92 @@ TEST_F(ConfigFile, DeviceFromTheFileAndTheCommandLineOverIt) {
   }
 }
 
+// Notepad saves "UTF-8" with a byte-order mark in front: read as the file
+// it is.
+TEST_F(ConfigFile, FileWithAByteOrderMarkIsRead) {
+  WriteUser(
+      "\xEF\xBB\xBF"
+      "headless = yes\r\ndevice = " +
+      pty_.slave() + "\r\n");
+  Child p;
+  ASSERT_TRUE(p.Start(R94PANEL_BIN, {}, dir_.path()));
+  Bytes msg;
+  ASSERT_TRUE(pty_.ReadMessage(&msg, Seconds(kWaitS))) << p.err();
+  EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(Seconds(kWaitS)), 0) << p.err();
+}
+
+// What the file says reaches the console escaped: an escape sequence in it
+// can neither clear the screen nor retitle the window.
+TEST_F(ConfigFile, EscapeSequencesFromTheFileAreShownEscaped) {
+  WriteUser(
+      "headless = yes\n\x1b[2J\x1b]0;owned\x07"
+      "device = x\n");
+  Child p;
+  ASSERT_TRUE(p.Start(R94PANEL_BIN, {}, dir_.path()));
+  EXPECT_EQ(p.Finish(Seconds(kWaitS)), 2) << p.err();
+  EXPECT_EQ(p.err(),
+            "r94panel: " + UserFile() + ":2: unknown key '\\x1b[2J\\x1b]0;owned\\x07device'\n");
+}
+
+// Values checked after the files are read are reported by the file and the
+// line they came from, or by the option when the command line gave them.
+TEST_F(ConfigFile, ValuesCheckedLaterNameTheFileAndTheLine) {
+  const struct {
+    std::string text;
+    std::vector<std::string> args;
+    std::string line;  // "@" stands for the file's path
+  } cases[] = {
+      {"headless = yes\nworkdir = /dev/null/x\n",
+       {},
+       "@:2: cannot keep files in /dev/null/x: Not a directory"},
+      {"headless = yes\nworkdir = /dev/null/x\n",
+       {"--workdir", "/dev/null/y"},
+       "cannot keep files in /dev/null/y: Not a directory"},
+      {"# shop\nshots = /dev/null/x\nheadless = yes\n",
+       {},
+       "@:2: cannot keep captures in /dev/null/x: Not a directory"},
+      {"headless = yes\nhttp = shop-pc:8094\n", {}, "@:2: http: not a numeric address: shop-pc"},
+      {"headless = yes\nmqtt = mqtt://b\nmqtt-user = op\nmqtt-password-file = hunter2\n",
+       {},
+       "@:4: mqtt-password-file: cannot read the file it names: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteUser(c.text + "device = " + pty_.slave() + "\n");
+    Child p;
+    ASSERT_TRUE(p.Start(R94PANEL_BIN, c.args, dir_.path()));
+    EXPECT_EQ(p.Finish(Seconds(kWaitS)), 2) << p.err();
+    std::string want = c.line;
+    if (want[0] == '@') want.replace(0, 1, UserFile());
+    EXPECT_EQ(p.err(), "r94panel: " + want + "\n");
+    EXPECT_EQ(p.err().find("hunter2"), std::string::npos);
+    EXPECT_EQ(pty_.Pending(), Bytes{});
+  }
+}
+
+// A password file that others may read is used, with one warning line that
+// names the option.
+TEST_F(ConfigFile, PasswordFileOthersMayReadIsTakenWithAWarning) {
+  ASSERT_TRUE(dir_.WriteText("pass", "s3cret\n"));
+  ASSERT_EQ(chmod(dir_.File("pass").c_str(), 0644), 0);
+  WriteUser("headless = yes\ndevice = " + pty_.slave() +
+            "\nmqtt = mqtt://127.0.0.1:1\nmqtt-user = op\nmqtt-password-file = " +
+            dir_.File("pass") + "\n");
+  Child p;
+  ASSERT_TRUE(p.Start(R94PANEL_BIN, {}, dir_.path()));
+  Bytes msg;
+  ASSERT_TRUE(pty_.ReadMessage(&msg, Seconds(kWaitS))) << p.err();
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Finish(Seconds(kWaitS)), 0) << p.err();
+  const std::string warning = "r94panel: warning: " + UserFile() +
+                              ":5: mqtt-password-file: others may read the file it names; make "
+                              "it the owner's alone (chmod 600)\n";
+  EXPECT_EQ(Child::Count(p.err(), warning), 1) << p.err();
+  EXPECT_EQ(p.err().rfind(warning, 0), 0u) << "the first line\n" << p.err();
+}
+
 TEST_F(ConfigFile, NamedFileInsteadOfTheUsualOne) {
   WriteUser("bogus = 1\n");  // not read when --config names another
   const std::string named = dir_.File("hall2.conf");
@@ -298,5 +434,88 @@ TEST_F(ConfigFile, NamedFileInsteadOfTheUsualOne) {
   ASSERT_TRUE(p.WaitExit(Seconds(kWaitS), &status));
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << p.err();
 }
+
+// ---------------------------------------------------------------------------
+// A file option that names something other than a regular file: a device
+// that never ends (/dev/zero, /dev/urandom) or a FIFO nobody writes. Each is
+// refused at once with one line and status 2; nothing waits, nothing is
+// read without end.
+
+struct NotAFile {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the file
+  std::string line;               // the one line, "@" for the file, "#" for why
+};
+
+void PrintTo(const NotAFile& n, std::ostream* os) { *os << n.name; }
+
+class FileOptions : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(FileOptions, NameNoRegularFile) {
+  const NotAFile& n = GetParam();
+  const struct {
+    std::string path;  // empty: a FIFO in the test's folder
+    const char* why;
+  } files[] = {
+      {"/dev/zero", "not a regular file (a character device)"},
+      {"/dev/urandom", "not a regular file (a character device)"},
+      {"", "not a regular file (a FIFO)"},
+  };
+  for (const auto& f : files) {
+    TempDir dir;
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(mkdir(dir.File(".config").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File(".config/r94panel").c_str(), 0755), 0);
+    std::string path = f.path;
+    if (path.empty()) {
+      path = dir.File("fifo");
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    SCOPED_TRACE(path);
+    std::vector<std::string> args = {"--headless", "--device", pty.slave()};
+    for (std::string a : n.args) {
+      if (a == "@") a = path;
+      args.push_back(a);
+    }
+    if (std::string(n.name) == "UsersFile") {
+      if (f.path.empty()) {
+        ASSERT_EQ(rename(path.c_str(), dir.File(".config/r94panel/r94panel.conf").c_str()), 0);
+      } else {
+        ASSERT_EQ(symlink(path.c_str(), dir.File(".config/r94panel/r94panel.conf").c_str()), 0);
+      }
+      path = dir.File(".config/r94panel/r94panel.conf");
+    }
+    Child p;
+    ASSERT_TRUE(p.Start(R94PANEL_BIN, args, dir.path()));
+    int status = 0;
+    ASSERT_TRUE(p.WaitExit(Seconds(kWaitS), &status)) << "still running: " << p.CollectedErr();
+    EXPECT_TRUE(e2e::ExitedWith(status, 2)) << "status " << status << "\n" << p.err();
+    std::string want = n.line;
+    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
+    want.replace(want.find('#'), 1, f.why);
+    EXPECT_EQ(p.err(), "r94panel: " + want + "\n");
+    EXPECT_EQ(p.out(), "");
+    EXPECT_EQ(pty.Pending(), Bytes{});
+    EXPECT_FALSE(dir.Exists("R94CLCD.CFG"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, FileOptions,
+    ::testing::Values(NotAFile{"Config", {"--config", "@"}, "@: cannot read it: #"},
+                      NotAFile{"UsersFile", {}, "@: cannot read it: #"},
+                      // The secret options' values are never shown: one may be the secret.
+                      NotAFile{"PasswordFile",
+                               {"--mqtt", "mqtt://127.0.0.1:1", "--mqtt-user", "op",
+                                "--mqtt-password-file", "@"},
+                               "--mqtt-password-file: cannot read the file it names: #"},
+                      NotAFile{"TokenFile",
+                               {"--http", "127.0.0.1:0", "--http-token-file", "@"},
+                               "--http-token-file: cannot read the file it names: #"},
+                      NotAFile{"CertificateAuthority",
+                               {"--mqtt", "mqtts://127.0.0.1:1", "--mqtt-ca", "@"},
+                               "--mqtt-ca: cannot read @: #"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -112,6 +112,26 @@ TEST(Window, WithoutADisplayItSaysMaloPametiAndTouchesNothing) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
+// On one console the reason comes first and the old program's "Malo
+// pameti" after it, so that the line a reader sees first is the cause.
+TEST(Window, WithoutADisplayTheReasonComesBeforeMaloPameti) {
+  e2e::TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  e2e::Child p;
+  // stdout and stderr on one pipe, as on a console.
+  ASSERT_TRUE(p.Start("/bin/sh",
+                      {"-c", "exec \"$0\" \"$@\" 2>&1", R94PANEL_BIN, "--device", pty.slave()},
+                      dir.path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+  EXPECT_EQ(p.Finish(Seconds(kWaitS)), 1);
+  // (The window system's libraries may say something of their own before.)
+  const size_t at = p.out().find("r94panel: cannot open the window: ");
+  ASSERT_NE(at, std::string::npos) << p.out();
+  const size_t end = p.out().find('\n', at);
+  ASSERT_NE(end, std::string::npos) << p.out();
+  EXPECT_EQ(p.out().substr(end + 1), "Malo pameti\n");
+}
+
 // --- Full screen with a window manager --------------------------------------------
 // The test stands in for a window manager (without one the window makes
 // itself full screen: touch_test): each request, a _NET_WM_STATE message to

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,130 @@ TEST(Cli, FitIsWholeOrFill) {
       EXPECT_EQ(o.fit, c.fit);
     }
   }
+}
+
+// Of the device and the port (the option or the argument), the one given
+// later wins, wherever the argument stands among the options.
+TEST(Cli, LaterOfDeviceAndPortWins) {
+#ifdef _WIN32
+  const char *port1 = "COM1", *port2 = "COM2", *named = "COM7";
+#else
+  const char *port1 = "/dev/ttyS0", *port2 = "/dev/ttyS1", *named = "/dev/ttyUSB0";
+#endif
+  const struct {
+    std::vector<const char*> args;
+    const char* device;
+  } cases[] = {
+      {{"--device", named, "--port", "2"}, port2},
+      {{"--port", "2", "--device", named}, named},
+      {{"-d", named, "-p", "1"}, port1},
+      {{"--device", named, "2"}, port2},
+      {{"2", "--device", named}, named},
+      {{"2", "--port", "1"}, port1},
+      {{"--port", "1", "2"}, port2},
+      {{"--device", named, "2", "--port", "1"}, port1},
+      {{"--port", "2", "--device", named, "--port", "1"}, port1},
+      {{"--headless", "--device", named}, named},
+      {{"--port", "2"}, port2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Show(c.args));
+    std::vector<const char*> argv = {"r94panel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions o;
+    std::string error;
+    ASSERT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), CliResult::Run)
+        << error;
+    EXPECT_EQ(DevicePath(o), c.device);
+  }
+}
+
+// The columns of a line as a console shows them (UTF-8 letters count one).
+size_t Columns(const std::string& line) {
+  size_t n = 0;
+  for (const char ch : line) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+// --help fits an 80-column console, and no line is cut in an unreadable
+// place: none ends in an option whose value or text follows on the next.
+TEST(Cli, HelpFitsEightyColumnsInWholeLines) {
+  const std::string help = CliUsage();
+  size_t at = 0;
+  int lines = 0;
+  while (at < help.size()) {
+    const size_t end = help.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the text ends without a line end";
+    const std::string line = help.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+    SCOPED_TRACE(line);
+    EXPECT_LE(Columns(line), 80u);
+    const size_t last = line.find_last_of(' ');
+    const std::string word = line.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_FALSE(!word.empty() && word[0] == '-') << "ends in an option";
+  }
+  EXPECT_GT(lines, 30);
+}
+
+// A help text too long for its line goes on under itself, in the help's
+// column, never starting a line with an option (the manual page's test
+// reads the option lines by their leading dash).
+TEST(Cli, LongHelpGoesOnUnderItself) {
+  const OptionSpec specs[] = {
+      {"device", 'd', "PATH", "short"},
+      {"record", 0, "FILE",
+       "a help text long enough to need a second line and a third one, naming --other-option "
+       "VALUE and --more where a break would fall"},
+  };
+  const std::string help = OptionHelp(specs);
+  EXPECT_EQ(help,
+            "  -d, --device PATH  short\n"
+            "      --record FILE  a help text long enough to need a second line and a third\n"
+            "                     one, naming --other-option VALUE and --more where a break\n"
+            "                     would fall\n");
+}
+
+// The encodings an editor may save a configuration in, on either system:
+// UTF-8 with or without the byte-order mark is read, UTF-16 is refused with
+// a line that says so.
+TEST(Cli, ConfigFileEncodings) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("r94cli-" + std::to_string(std::random_device{}()));
+  ASSERT_TRUE(fs::create_directory(dir));
+  const std::string path = (dir / "r94panel.conf").string();
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string text;
+    CliResult result;
+    std::string error;  // after the path
+  } cases[] = {
+      {"utf-8", "scale = 3\r\n", CliResult::Run, ""},
+      {"utf-8 with its mark",
+       "\xEF\xBB\xBF"
+       "scale = 3\r\n",
+       CliResult::Run, ""},
+      {"utf-16le", "\xFF\xFEs\0c\0a\0l\0e\0=\0\x33\0\r\0\n\0"s, CliResult::BadConfig,
+       ": the file is UTF-16; save it as UTF-8"},
+      {"utf-16be", "\xFE\xFF\0s\0c\0a\0l\0e\0=\0\x33\0\r\0\n"s, CliResult::BadConfig,
+       ": the file is UTF-16; save it as UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+    const char* argv[] = {"r94panel", "--config", path.c_str()};
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(ParseCli(3, argv, &o, &error), c.result);
+    if (c.result == CliResult::Run) {
+      EXPECT_EQ(o.scale, 3);
+    } else {
+      EXPECT_EQ(error, path + c.error);
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Cli, DevicePathFollowsPortUnlessNamed) {

@@ -127,12 +127,41 @@ const Resulting kResults[] = {
      false,
      false,
      ""},
-    {"SameFileDeviceOverPort",
+    {"SameFileLaterPortWins",
      "device = /dev/ttyUSB0\nport = 2\n",
+     nullptr,
+     {},
+     "/dev/ttyS1",
+     0,
+     false,
+     false,
+     ""},
+    {"SameFileLaterDeviceWins",
+     "port = 2\ndevice = /dev/ttyUSB0\n",
      nullptr,
      {},
      "/dev/ttyUSB0",
      0,
+     false,
+     false,
+     ""},
+    {"CommandLinePortAfterDevice",
+     nullptr,
+     nullptr,
+     {"--device", "/dev/ttyUSB0", "--port", "2"},
+     "/dev/ttyS1",
+     0,
+     false,
+     false,
+     ""},
+    // Notepad's "UTF-8" starts the file with a byte-order mark.
+    {"ByteOrderMarkSkipped",
+     "\xEF\xBB\xBF"
+     "device = /dev/ttyUSB0\r\nscale = 2\r\n",
+     nullptr,
+     {},
+     "/dev/ttyUSB0",
+     2,
      false,
      false,
      ""},
@@ -179,9 +208,11 @@ TEST_F(Config, ResultingOptions) {
 // One line, naming the file and the line; "@" stands for the file's path.
 struct Refused {
   const char* name;
-  const char* user;
+  std::string user;
   const char* error;
 };
+
+using namespace std::string_literals;
 
 const Refused kRefused[] = {
     {"UnknownKey", "scale = 2\n\ndevcie = /dev/ttyUSB0\n", "@:3: unknown key 'devcie'"},
@@ -197,6 +228,32 @@ const Refused kRefused[] = {
     {"RefusedKeyHidesItsValue", "mqtt-password = 94\n",
      "@:1: 'mqtt-password' is not taken: every user can read a command line; use "
      "--mqtt-password-file"},
+    // A NUL would cut the value short where it is used.
+    {"NulInAValue", "scale = 2\ndevice = /dev/tty\0USB0\n"s, "@:2: a NUL byte in the line"},
+    {"NulInAKey", "# x\n\ndev\0ice = /dev/ttyUSB0\n"s, "@:3: a NUL byte in the line"},
+    // Windows' "Unicode" is UTF-16, with or without its mark.
+    {"Utf16LittleEndian",
+     "\xFF\xFE"
+     "d\0e\0v\0i\0c\0e\0 \0=\0 \0x\0\r\0\n\0"s,
+     "@: the file is UTF-16; save it as UTF-8"},
+    {"Utf16BigEndian",
+     "\xFE\xFF"
+     "\0d\0e\0v\0i\0c\0e\0 \0=\0 \0x\0\r\0\n"s,
+     "@: the file is UTF-16; save it as UTF-8"},
+    {"Utf16WithoutMark", "s\0c\0a\0l\0e\0=\0\x32\0\n\0"s,
+     "@: the file is UTF-16; save it as UTF-8"},
+    // Escape sequences never reach the console as they are.
+    {"ControlCharactersInAKeyAreShownEscaped",
+     "\x1b[2J\x1b]0;owned\x07"
+     "device = x\n",
+     "@:1: unknown key '\\x1b[2J\\x1b]0;owned\\x07device'"},
+    {"ControlCharactersInAValueAreShownEscaped", "scale = 2\x1b[8m\n",
+     "@:1: 'scale' takes a whole number from 1 to 16, or fit, not '2\\x1b[8m'"},
+    {"ByteOrderMarkInsideIsShown",
+     "scale = 2\n\xEF\xBB\xBF"
+     "device = x\n",
+     "@:2: unknown key '\\xef\\xbb\\xbfdevice'"},
+    {"OtherLettersStay", "zařízení = x\n", "@:1: unknown key 'zařízení'"},
 };
 
 TEST_F(Config, RefusedFiles) {
@@ -209,6 +266,35 @@ TEST_F(Config, RefusedFiles) {
     std::string want = c.error;
     want.replace(0, 1, files_.user);
     EXPECT_EQ(error, want);
+  }
+}
+
+// Only a regular file of a sensible size is read: a device or a folder is
+// refused at once, with why, and so is a file far too large to be a
+// configuration (a FIFO and /dev/zero are the end-to-end tests' part).
+TEST_F(Config, OnlyARegularFileOfASensibleSizeIsRead) {
+  const std::string large = dir_ + "/large.conf";
+  Write(large, "# " + std::string(300 * 1024, 'x') + "\nscale = 2\n");
+  const std::string just = dir_ + "/just.conf";
+  Write(just, "scale = 2\n#" + std::string(256 * 1024 - 12, 'x') + "\n");
+  ASSERT_EQ(fs::file_size(just), 256u * 1024);
+  const struct {
+    std::string path;
+    CliResult result;
+    std::string error;
+  } cases[] = {
+      {"/dev/null", CliResult::BadConfig,
+       "/dev/null: cannot read it: not a regular file (a character device)"},
+      {dir_, CliResult::BadConfig, dir_ + ": cannot read it: Is a directory"},
+      {large, CliResult::BadConfig, large + ": cannot read it: larger than 256 KiB"},
+      {just, CliResult::Run, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(Parse({"--config", c.path}, &o, &error), c.result);
+    EXPECT_EQ(error, c.error);
   }
 }
 

@@ -263,6 +263,148 @@ TEST_F(FleetFiles, SecretsAreReadFromTheirFilesWithoutTheLineEnd) {
   EXPECT_TRUE(c.http_on);
 }
 
+// A secret file option's value is never shown: it may be the secret itself,
+// typed where its file's name belongs. The message names the option and
+// says why the file cannot be used.
+TEST_F(FleetFiles, SecretFileOptionsNeverShowTheirValue) {
+  const std::string large = Write("large", std::string(5000, 'x'));
+  const std::string empty = Write("empty", "\r\n");
+  const struct {
+    const char* option;
+    std::string value;
+    const char* reason;
+  } cases[] = {
+      {"--mqtt-password-file", "hunter2-is-my-password", "No such file or directory"},
+      {"--mqtt-password-file", "/dev/null", "not a regular file (a character device)"},
+      {"--mqtt-password-file", dir_, "Is a directory"},
+      {"--mqtt-password-file", large, "larger than 4 KiB"},
+      {"--mqtt-password-file", empty, "the file it names is empty"},
+      {"--http-token-file", "0123456789abcdef0123", "No such file or directory"},
+      {"--http-token-file", "/dev/null", "not a regular file (a character device)"},
+      {"--http-token-file", large, "larger than 4 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    FleetOptions o;
+    if (std::string(c.option) == "--mqtt-password-file") {
+      o.mqtt = "mqtt://b";
+      o.mqtt_user = "op";
+      o.mqtt_password_file = c.value;
+    } else {
+      o.http = "8094";
+      o.http_token_file = c.value;
+    }
+    FleetConfig cfg;
+    std::string error;
+    ASSERT_FALSE(ResolveFleet(o, "grinder-3", &cfg, &error));
+    EXPECT_EQ(error.rfind(std::string(c.option) + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find(c.value), std::string::npos) << error;
+  }
+}
+
+// A secret file others may read is taken, with one warning that names the
+// option (not the file); the owner's alone is taken without a word.
+TEST_F(FleetFiles, SecretFileOthersMayReadIsTakenWithAWarning) {
+  const std::string pass = Write("pass", "s3cret\n");
+  const std::string token = Write("token", "0123456789abcdef0123\n");
+  const struct {
+    mode_t mode;
+    size_t warnings;
+  } cases[] = {{0600, 0}, {0400, 0}, {0644, 2}, {0640, 2}, {0660, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(chmod(pass.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(token.c_str(), c.mode), 0);
+    FleetOptions o;
+    o.mqtt = "mqtt://b";
+    o.mqtt_user = "op";
+    o.mqtt_password_file = pass;
+    o.http = "8094";
+    o.http_token_file = token;
+    FleetConfig cfg;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(ResolveFleet(o, "grinder-3", &cfg, &error, {}, &warnings)) << error;
+    EXPECT_EQ(cfg.password, "s3cret");
+    ASSERT_EQ(warnings.size(), c.warnings);
+    if (c.warnings == 0) continue;
+    EXPECT_EQ(warnings[0],
+              "--mqtt-password-file: others may read the file it names; make it the owner's alone "
+              "(chmod 600)");
+    EXPECT_EQ(warnings[1].rfind("--http-token-file: others may read", 0), 0u) << warnings[1];
+  }
+}
+
+// The certificate files are read by the TLS library later; a FIFO or a
+// device there is refused at start like the secrets.
+TEST_F(FleetFiles, CertificateFilesMustBeRegularFiles) {
+  for (const char* bad : {"/dev/null", "/dev/zero"}) {
+    SCOPED_TRACE(bad);
+    FleetOptions o;
+    o.mqtt = "mqtts://b";
+    o.mqtt_ca = bad;
+    FleetConfig cfg;
+    std::string error;
+    ASSERT_FALSE(ResolveFleet(o, "grinder-3", &cfg, &error));
+    EXPECT_EQ(error, "--mqtt-ca: cannot read " + std::string(bad) +
+                         ": not a regular file (a character device)");
+  }
+}
+
+// Values checked after reading are reported where they were written: by
+// the configuration file's name and line, or by the option.
+TEST_F(FleetFiles, ValuesFromAFileAreReportedByFileAndLine) {
+  const std::string pass = Write("pass", "s3cret\n");
+  const std::string conf = dir_ + "/r94panel.conf";
+  const struct {
+    std::string file;  // the configuration
+    std::vector<std::string> args;
+    std::string error;  // "@" stands for the configuration's path
+  } cases[] = {
+      {"# hall 2\nhttp = shop-pc:8094\n", {}, "@:2: http: not a numeric address: shop-pc"},
+      {"http = 8094x\n", {}, "@:1: http takes PORT or ADDR:PORT (e.g. 127.0.0.1:8094, [::1]:8094)"},
+      {"http = 0.0.0.0:8094\n",
+       {},
+       "@:1: http on 0.0.0.0 (not 127.0.0.1 or ::1) needs --http-token-file"},
+      {"http = 0.0.0.0:8094\n",
+       {"--http", "1.2.3.4:80"},
+       "--http on 1.2.3.4 (not 127.0.0.1 or ::1) needs --http-token-file"},
+      {"mqtt = mqtt://b\nmqtt-prefix = r94/#\n",
+       {},
+       "@:2: mqtt-prefix: a topic without + or # that neither starts nor ends with /"},
+      {"mqtt = tcp://b\n", {}, "@:1: mqtt takes mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"},
+      {"mqtt-user = op\n", {}, "@:1: the --mqtt-* settings need --mqtt URL"},
+      {"mqtt = mqtt://b\nmqtt-user = op\nmqtt-password-file = hunter2\n",
+       {},
+       "@:3: mqtt-password-file: cannot read the file it names: No such file or directory"},
+      {"mqtt = mqtt://b\nmqtt-user = op\n",
+       {"--mqtt-password-file", "hunter2"},
+       "--mqtt-password-file: cannot read the file it names: No such file or directory"},
+      {"http = 8094\nhttp-token-file = /dev/null\n",
+       {},
+       "@:2: http-token-file: cannot read the file it names: not a regular file (a character "
+       "device)"},
+      {"mqtt = mqtt://b:99999\n", {}, "@:1: mqtt: the port is a number from 1 to 65535"},
+      {"mqtt = mqtt://b\x1b[2J:\n", {}, "@:1: mqtt: no broker host in mqtt://b\\x1b[2J:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(conf, std::ios::binary | std::ios::trunc) << c.file;
+    std::vector<const char*> argv = {"r94panel", "--config", conf.c_str()};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    CliOptions o;
+    std::string error;
+    ASSERT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), CliResult::Run)
+        << error;
+    FleetConfig cfg;
+    ASSERT_FALSE(ResolveFleet(o.fleet, "grinder-3", &cfg, &error, o.origins));
+    std::string want = c.error;
+    if (want[0] == '@') want.replace(0, 1, conf);
+    EXPECT_EQ(error, want);
+  }
+}
+
 TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
   const char* argv[] = {"r94panel",
                         "--mqtt",
