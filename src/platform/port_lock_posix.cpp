@@ -18,6 +18,13 @@ void AddOnce(std::vector<std::string>* v, const std::string& s) {
   if (!s.empty() && std::find(v->begin(), v->end(), s) == v->end()) v->push_back(s);
 }
 
+std::string InDir(const std::string& dir, const std::string& name) {
+  std::string f = dir;
+  f += '/';
+  f += name;
+  return f;
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -110,7 +117,7 @@ bool PortLockHeld(const std::vector<std::string>& dirs, const std::vector<std::s
                   std::string* file) {
   for (const std::string& dir : dirs)
     for (const std::string& name : names) {
-      const std::string f = dir + "/" + name;
+      const std::string f = InDir(dir, name);
       if (LockIn(f) == Lock::Held) {
         *file = f;
         return true;
@@ -125,7 +132,7 @@ bool PortLockTake(const std::string& dir, const std::vector<std::string>& names,
   std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(::getpid()));
   const size_t len = std::strlen(text);
   for (const std::string& name : names) {
-    const std::string f = dir + "/" + name;
+    const std::string f = InDir(dir, name);
     // A stale lock goes, once; one that was just taken by another stays.
     for (int attempt = 0; attempt < 2; ++attempt) {
       const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -143,11 +150,13 @@ bool PortLockTake(const std::string& dir, const std::vector<std::string>& names,
       if (errno != EEXIST) break;  // a folder we may not write: no lock, no failure
       const Lock l = LockIn(f);
       if (l == Lock::Ours) break;  // an earlier open of this process still has it
-      if (l == Lock::Stale && attempt == 0) {
-        ::unlink(f.c_str());
-        continue;
+      if (l != Lock::Held) {
+        // Gone meanwhile, or stale. A stale lock of another user's that the
+        // folder's sticky bit keeps holds nothing either; ours is not made.
+        if (attempt == 0 && (l == Lock::None || ::unlink(f.c_str()) == 0 || errno == ENOENT))
+          continue;
+        break;
       }
-      if (l == Lock::None && attempt == 0) continue;
       PortLockRelease(*made);
       made->clear();
       *file = f;

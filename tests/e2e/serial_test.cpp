@@ -391,6 +391,12 @@ TEST(SerialPort, APortMinicomHoldsIsWaitedForAndOursRefusesMinicom) {
   ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
   ASSERT_TRUE(c.WaitStderr("in use by another program", Seconds(kWaitS))) << c.err();
   EXPECT_NE(c.err().find("/run/lock/" + lock), std::string::npos) << c.err();
+  // r94sim --device opens the same way.
+  Child sim;
+  ASSERT_TRUE(sim.Start(R94SIM_BIN, {"--device", pty.slave()}, dir.path()));
+  EXPECT_EQ(sim.Finish(Seconds(kWaitS)), 3) << sim.err();
+  EXPECT_NE(sim.err().find(pty.slave() + ": in use by another program"), std::string::npos)
+      << sim.err();
   EXPECT_EQ(pty.Pending(), Bytes{}) << "bytes on a port minicom holds";
 
   // minicom ends and takes its lock away: the port is the terminal's, and
