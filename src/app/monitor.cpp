@@ -140,6 +140,8 @@ void ComposeMonitor(const uint8_t* screen, MonitorBand band, MonitorPage page, u
 }
 
 void MonitorPresent(const uint8_t* screen) {
+  // Headless nothing is shown: no composition either.
+  if (!DisplayHasWindow()) return DisplayPresent(screen);
   const MonitorBand band = BandShown();
   if (band == MonitorBand::Off && shown == MonitorPage::None) return DisplayPresent(screen);
   static uint8_t composed[kScreenW * kScreenH];

@@ -332,6 +332,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  "not a tty but a FIFO (a serial device is needed)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A port the user may not open yet (the dialout group still to come) is no
+// mistake of the configuration: said with the hint, and waited for.
+TEST(Link, APortNotYetPermittedIsWaitedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the terminal as another user";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  Pty pty;
+  ASSERT_EQ(::fchmod(pty.held_slave(), 0600), 0);
+  Child c;
+  ASSERT_TRUE(c.Start("/usr/bin/setpriv",
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", R94PANEL_BIN,
+                       "--headless", "--device", pty.slave()},
+                      dir.path()));
+  ASSERT_TRUE(
+      c.WaitStderr("permission denied (the user needs access to it, e.g. the dialout "
+                   "group); retrying every second",
+                   Seconds(kWaitS)))
+      << c.err();
+  ASSERT_EQ(::fchmod(pty.held_slave(), 0666), 0);
+  ExpectNextMessage(pty, FullState(0));
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+}
+
 // A name that turns up later as no terminal (a file copied to the adapter's
 // name by mistake) is said once and waited on like a missing device: the
 // program runs, and the real device behind the name is taken when it comes.

@@ -418,4 +418,61 @@ TEST(SerialPort, APortMinicomHoldsIsWaitedForAndOursRefusesMinicom) {
   EXPECT_EQ(e2e::WithoutReports(c.err()).find("line settings"), std::string::npos) << c.err();
 }
 
+// Lock files another program left, in both forms: one whose process lives
+// holds the port, one whose process ended is replaced by the terminal's.
+struct LockFileCase {
+  const char* name;
+  bool binary;  // an int of the machine's order, as old programs write it
+  bool alive;
+};
+
+void PrintTo(const LockFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LockFile : public ::testing::TestWithParam<LockFileCase> {};
+
+TEST_P(LockFile, OfALivingProcessHoldsThePortAndAStaleOneDoesNot) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const std::string lock = "/run/lock/" + MinicomLockName(pty.slave());
+  pid_t pid = 1;  // init lives as long as the test
+  if (!GetParam().alive) {
+    pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  }
+  {
+    std::ofstream f(lock, std::ios::binary);
+    if (GetParam().binary) {
+      const int32_t v = pid;
+      f.write(reinterpret_cast<const char*>(&v), sizeof v);
+    } else {
+      char text[16];
+      std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+      f << text;
+    }
+    ASSERT_TRUE(f.good()) << lock;
+  }
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  if (GetParam().alive) {
+    ASSERT_TRUE(
+        c.WaitStderr("in use by another program (its lock file " + lock + ")", Seconds(kWaitS)))
+        << c.err();
+    EXPECT_EQ(pty.Pending(), Bytes{});
+    ASSERT_EQ(::unlink(lock.c_str()), 0);  // the other program ends
+  }
+  ExpectNextMessage(pty, FullState(0), Seconds(kWaitS));
+  EXPECT_EQ(LockOwner(MinicomLockName(pty.slave())), c.pid());
+  StopCleanly(c);
+  EXPECT_EQ(LockOwner(MinicomLockName(pty.slave())), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LockFile,
+                         ::testing::Values(LockFileCase{"TextAlive", false, true},
+                                           LockFileCase{"BinaryAlive", true, true},
+                                           LockFileCase{"TextStale", false, false},
+                                           LockFileCase{"BinaryStale", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
