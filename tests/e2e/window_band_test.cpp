@@ -96,13 +96,17 @@ TEST(CauseInTheBand, TheMonitorSaysTheCause) {
 
 // The fill fit on a 1280 x 1024 screen: the picture 1280 x 544 at row 240,
 // 240 rows under it; the band there at scale 2, screen row 376 at row 784.
-TEST(FillFit, ShowsTheBandInTheRowsUnderThePicture) {
+// Either renderer.
+class FillFit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FillFit, ShowsTheBandInTheRowsUnderThePicture) {
   TempDir dir;
   const std::string path = dir.File("ttyR94");
   e2e::PanelWindow w;
   ASSERT_TRUE(w.StartServer(e2e::kSlowRepeat));
-  ASSERT_TRUE(
-      w.StartPanel({"--device", path, "--fit", "fill", "--fullscreen", "--monitor"}, dir.path()));
+  ASSERT_TRUE(w.StartPanel(
+      {"--device", path, "--fit", "fill", "--fullscreen", "--monitor", "--renderer", GetParam()},
+      dir.path()));
   int width = 0;
   const auto cause = Drawn(12, 384, {{path + ": ", kInk}, {"not found", kBad}}, &width);
   const Placement at{0, 784 - 376 * 2, 2};
@@ -114,6 +118,9 @@ TEST(FillFit, ShowsTheBandInTheRowsUnderThePicture) {
   })) << why;
   StopCleanly(w.panel);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, FillFit, ::testing::Values("surface", "accelerated"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // --- A scale the screen cannot hold ----------------------------------------------
 
