@@ -27,6 +27,7 @@ test=(
   clang-format clang-tidy             # make lint: formatting and the tidy checks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xfonts-base xdotool x11-utils  # end-to-end tests in a real X window
+  minicom                             # a port held by its lock file alone (the serial tests)
   lintian desktop-file-utils man-db   # the package's checks
   systemd                             # systemd-analyze verify of the kiosk unit
   cage xwayland x11-xserver-utils     # the kiosk session, run headless

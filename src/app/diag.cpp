@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/link_thread.h"
 #include "platform/log.h"
 
 namespace {
@@ -43,6 +44,8 @@ void DiagPass(int64_t now_us) {
   const LinkDiagnosis::Changes c = diagnosis.Update(report.stats, now_us);
   report.state = diagnosis.state();
   report.state_since_us = diagnosis.since_us();
+  report.problem = report.state == LinkState::Missing ? LinkDeviceProblem() : std::string();
+  report.ever_up = report.ever_up || report.state == LinkState::Up;
   for (int i = 0; i < c.n; ++i) {
     // The link thread says why a device is missing, once per reason.
     if (c.event[i] == LinkEvent::DeviceMissing) continue;
@@ -55,7 +58,7 @@ const std::string& DiagDevice() { return device; }
 
 std::string StateText(const LinkReport& r) {
   switch (r.state) {
-    case LinkState::Missing: return "device missing";
+    case LinkState::Missing: return r.problem.empty() ? "device missing" : r.problem;
     case LinkState::Opened: return "device opened, no frame yet";
     case LinkState::Up: return "link up";
     case LinkState::Silent:

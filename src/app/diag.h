@@ -22,12 +22,18 @@ struct LinkReport {
   LinkStats stats;
   double frames_per_s = 0;
   int64_t now_us = 0;
+  // While the device is missing: why it is not open, in the operator's
+  // words (empty when unknown).
+  std::string problem;
+  bool ever_up = false;  // the link came up since DiagStart
 };
 // As of the last pass.
 const LinkReport& DiagReport();
 const std::string& DiagDevice();
 
-// "link up 12 s", "no frames for 7 s", "bytes but no valid frame for 9 s".
+// "link up", "no frames for 7 s", "bytes but no valid frame for 9 s"; for
+// a missing device why it is missing ("in use by another program"), or
+// "device missing".
 std::string StateText(const LinkReport& r);
 // The monitor's short form: state, frames a second, rejections since start.
 std::string MonitorLine(const LinkReport& r);

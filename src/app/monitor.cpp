@@ -60,6 +60,11 @@ void MonitorKey(Key k) {
 
 MonitorPage MonitorShown() { return shown; }
 
+MonitorBand BandShown() {
+  if (bandOn) return MonitorBand::Full;
+  return DiagReport().ever_up ? MonitorBand::Off : MonitorBand::State;
+}
+
 std::vector<std::string> BandLines() {
   const LinkReport& r = DiagReport();
   char rate[32];
@@ -115,7 +120,7 @@ std::vector<std::string> JournalPageLines() {
   return out;
 }
 
-void ComposeMonitor(const uint8_t* screen, bool band, MonitorPage page, uint8_t* out) {
+void ComposeMonitor(const uint8_t* screen, MonitorBand band, MonitorPage page, uint8_t* out) {
   const Canvas c{out, kScreenW, kScreenH};
   if (page != MonitorPage::None) {
     std::memset(out, 0, static_cast<size_t>(kScreenW) * kScreenH);
@@ -123,19 +128,23 @@ void ComposeMonitor(const uint8_t* screen, bool band, MonitorPage page, uint8_t*
     return;
   }
   std::memcpy(out, screen, static_cast<size_t>(kScreenW) * kScreenH);
-  if (!band) return;
+  if (band == MonitorBand::Off) return;
   // The band is black in the screen; only its text is drawn.
   const std::vector<std::string> lines = BandLines();
   const std::string port = DiagDevice() + ": ";
   const int x = CanvasText(c, kBandX, kBandLine1Y, port.c_str(), SMALL, kMonitorInk);
   CanvasText(c, x, kBandLine1Y, lines[0].c_str() + port.size(), SMALL,
              StateColour(DiagReport().state));
-  CanvasText(c, kBandX, kBandLine2Y, lines[1].c_str(), SMALL, kMonitorInk);
+  if (band == MonitorBand::Full)
+    CanvasText(c, kBandX, kBandLine2Y, lines[1].c_str(), SMALL, kMonitorInk);
 }
 
 void MonitorPresent(const uint8_t* screen) {
-  if (!bandOn && shown == MonitorPage::None) return DisplayPresent(screen);
+  // Headless nothing is shown: no composition either.
+  if (!DisplayHasWindow()) return DisplayPresent(screen);
+  const MonitorBand band = BandShown();
+  if (band == MonitorBand::Off && shown == MonitorPage::None) return DisplayPresent(screen);
   static uint8_t composed[kScreenW * kScreenH];
-  ComposeMonitor(screen, bandOn, shown, composed);
+  ComposeMonitor(screen, band, shown, composed);
   DisplayPresent(composed);
 }

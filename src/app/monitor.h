@@ -8,7 +8,10 @@
 //              link's state, the frames a second and the rejected frames.
 //              Off unless --monitor: the operator's picture stays the
 //              original one, and a line that changes every second is no
-//              part of it.
+//              part of it. Until the link first comes up, though, its first
+//              line is there all the same: the display only says that it is
+//              not refreshed, and the band says why (not found, permission
+//              denied, in use, no frames).
 //   F12        a page of its own in place of the picture: every counter and
 //              the last frame of each type in hex; F12 again, back.
 //   F11        a page with the last entries of the alarm journal.
@@ -23,11 +26,16 @@
 #include "platform/key.h"
 
 enum class MonitorPage : uint8_t { None, Link, Journal };
+// What the band holds: nothing, the port and the link's state alone, or
+// both lines.
+enum class MonitorBand : uint8_t { Off, State, Full };
 
 void MonitorConfigure(bool band, const std::string& recording);
 // A key pressed (not a repeat): F11 and F12 switch the pages.
 void MonitorKey(Key k);
 MonitorPage MonitorShown();
+// The band as of the last diagnosis pass.
+MonitorBand BandShown();
 
 // The window's present (graphics/screen_out.h): the composition goes to the
 // window. Costs nothing while the band is off and no page is shown.
@@ -47,4 +55,4 @@ std::vector<std::string> BandLines();
 std::vector<std::string> LinkPageLines();
 std::vector<std::string> JournalPageLines();
 // `screen` (kScreenW x kScreenH) with the band, or the page, into `out`.
-void ComposeMonitor(const uint8_t* screen, bool band, MonitorPage page, uint8_t* out);
+void ComposeMonitor(const uint8_t* screen, MonitorBand band, MonitorPage page, uint8_t* out);

@@ -36,6 +36,7 @@
 #include "platform/link_thread.h"
 #include "platform/printable.h"
 #include "platform/quit.h"
+#include "platform/serial.h"
 #include "platform/serial_list.h"
 #include "platform/service.h"
 #include "platform/wake.h"
@@ -247,6 +248,13 @@ int RunTerminal(int argc, char** argv) {
     std::fprintf(stderr, "r94panel: %s\n", Printable(error).c_str());
     return 2;
   }
+  // A device that is there but no terminal is a mistake of the
+  // configuration that no retry mends; one that is missing or not yet
+  // permitted is waited for.
+  if (!opt.demo && !opt.tour && SerialPathNoTerminal(DevicePath(opt), &why)) {
+    std::fprintf(stderr, "r94panel: %s: %s\n", DevicePath(opt).c_str(), why.c_str());
+    return 2;
+  }
 
   if (opt.renderer == Renderer::Auto) {
     const char* chosen = std::getenv(kRendererVariable);
@@ -302,13 +310,13 @@ int RunTerminal(int argc, char** argv) {
   // Before the link thread exists: it wakes the loop from its first tick.
   if (DisplayHasWindow()) SetMainLoopWaiter(&kWindowWaiter);
   DiagStart(device);
-  if (InitCOM(device.c_str()) != 0) {
+  if (const int com = InitCOM(device.c_str()); com != 0) {
     SetMainLoopWaiter(nullptr);
     RecordStop();
     JournalStop();
     DemoStop();
     CloseGraph();
-    return 1;
+    return com;  // 2: the device is no terminal
   }
   InitKbd();
   ResetPointers();

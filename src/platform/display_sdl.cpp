@@ -305,8 +305,25 @@ bool OutputRectOf(const ScreenRect& r, ScreenRect* o, ScreenRect* visible) {
   return true;
 }
 
-void ConvertInto(const ScreenRect& visible, const ScreenRect& o, uint32_t* to, int pitch) {
-  if (fit.mode == FitMode::Fill)
+// The fill fit's black band: the part of screen rectangle r below the panel
+// picture that shows in the rows under it, and where it goes.
+bool BandRectOf(const ScreenRect& r, ScreenRect* o, ScreenRect* visible) {
+  if (fit.mode != FitMode::Fill || fit.band_at.w <= 0) return false;
+  const int top = std::max(r.y, kPanelBottom + 1);
+  const ScreenRect below{r.x, top, r.w, r.y + r.h - top};
+  if (below.h <= 0) return false;
+  *visible = VisiblePart(fit.band_at, out_w, out_h, below);
+  if (visible->w <= 0 || visible->h <= 0) return false;
+  *o = ScreenToOutput(fit.band_at, *visible);
+  return true;
+}
+
+// `band`: the part from BandRectOf, sharp at the band's scale.
+void ConvertInto(const ScreenRect& visible, const ScreenRect& o, uint32_t* to, int pitch,
+                 bool band) {
+  if (band)
+    ConvertRect(shown, visible, px, fit.band_scale, to, pitch);
+  else if (fit.mode == FitMode::Fill)
     fill.Convert(shown, px, o, to, pitch);
   else
     ConvertRect(shown, visible, px, fit.scale, to, pitch);
@@ -330,27 +347,41 @@ void DrawSurface(const ScreenRect* rects, int n, bool all) {
     rects = &whole;
     n = 1;
   }
-  SDL_Rect sent[kMaxChanges];
+  // Each rectangle may show twice with the fill fit: in the picture and in
+  // the black band under it.
+  SDL_Rect sent[2 * kMaxChanges];
   int count = 0;
-  for (int i = 0; i < n; ++i) {
-    ScreenRect o, visible;
-    if (!OutputRectOf(rects[i], &o, &visible)) continue;
+  auto put = [&](const ScreenRect& o, const ScreenRect& visible, bool band) {
     auto* at = static_cast<uint8_t*>(out->pixels) + static_cast<long>(o.y) * out->pitch +
                static_cast<long>(o.x) * out->format->BytesPerPixel;
     if (surface_direct) {
-      ConvertInto(visible, o, reinterpret_cast<uint32_t*>(at), out->pitch / 4);
+      ConvertInto(visible, o, reinterpret_cast<uint32_t*>(at), out->pitch / 4, band);
     } else {
       std::vector<uint32_t> argb(static_cast<size_t>(o.w) * o.h);
-      ConvertInto(visible, o, argb.data(), o.w);
+      ConvertInto(visible, o, argb.data(), o.w, band);
       SDL_ConvertPixels(o.w, o.h, SDL_PIXELFORMAT_ARGB8888, argb.data(), o.w * 4,
                         out->format->format, at, out->pitch);
     }
     sent[count++] = {o.x, o.y, o.w, o.h};
+  };
+  for (int i = 0; i < n; ++i) {
+    ScreenRect o, visible;
+    if (OutputRectOf(rects[i], &o, &visible)) put(o, visible, false);
+    if (BandRectOf(rects[i], &o, &visible)) put(o, visible, true);
   }
   if (all)
     SDL_UpdateWindowSurface(window);
   else if (count > 0)
     SDL_UpdateWindowSurfaceRects(window, sent, count);
+}
+
+// The fill fit's black band from the texture, sharp, under the picture.
+void RenderBand() {
+  if (fit.mode != FitMode::Fill || fit.band_at.w <= 0) return;
+  const int top = kPanelBottom + 1, k = fit.band_scale;
+  const SDL_Rect src{0, top, kScreenW, kScreenH - top};
+  const SDL_Rect dst{fit.band_at.x, fit.band_at.y + top * k, kScreenW * k, (kScreenH - top) * k};
+  SDL_RenderCopy(renderer, texture, &src, &dst);
 }
 
 // Accelerated path: the rectangles into the texture, then the texture
@@ -393,6 +424,7 @@ void DrawAccelerated(const ScreenRect* rects, int n, bool all) {
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
       SDL_RenderClear(renderer);
       SDL_RenderCopy(renderer, upscaled, nullptr, &dst);
+      RenderBand();
       SDL_RenderPresent(renderer);
       return;
     }
@@ -400,6 +432,7 @@ void DrawAccelerated(const ScreenRect* rects, int n, bool all) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, &src, &dst);
+  RenderBand();
   SDL_RenderPresent(renderer);
 }
 
@@ -866,7 +899,22 @@ int DisplayOpen(const uint8_t palette[48]) {
 
   SDL_Rect usable{0, 0, kDisplayW, kDisplayH + 64};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const ScreenRect size = InitialWindow(config.fit, config.scale, usable.w, usable.h);
+  // A scale asked for that the screen cannot hold would put the window partly
+  // off it (without a window manager nothing moves it back): the largest that
+  // fits, said once. In full screen the scale only sizes the window it leaves
+  // to.
+  int scale = config.scale;
+  if (scale > 0) {
+    const int fits = FittingScale(config.fit, scale, usable.w, usable.h);
+    if (fits < scale && !config.fullscreen)
+      std::fprintf(stderr, "r94panel: --scale %d does not fit the screen (%d x %d): scale %d\n",
+                   scale, usable.w, usable.h, fits);
+    scale = fits;
+  }
+  const ScreenRect size = InitialWindow(config.fit, scale, usable.w, usable.h);
+  // Centred where it fits; a window larger than the screen even at scale 1
+  // keeps its top-left corner on it.
+  const bool fits = size.w <= usable.w && size.h <= usable.h;
   title = "r94panel - " + config.device;
   notice_until = 0;
   // Hidden until its path is ready: a window made anew on the way (a
@@ -874,8 +922,8 @@ int DisplayOpen(const uint8_t palette[48]) {
   // it is known whether a window manager will make it.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (config.renderer == Renderer::Accelerated) flags |= RendererWindowFlags();
-  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                            size.h, flags);
+  window = SDL_CreateWindow(title.c_str(), fits ? SDL_WINDOWPOS_CENTERED : usable.x,
+                            fits ? SDL_WINDOWPOS_CENTERED : usable.y, size.w, size.h, flags);
   if (!window) {
     Fail("cannot open the window");
     return 1;

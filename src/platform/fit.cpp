@@ -40,6 +40,11 @@ ScreenRect InitialWindow(FitMode mode, int requested_scale, int usable_w, int us
   return {0, 0, src.w * s, src.h * s};
 }
 
+int FittingScale(FitMode mode, int requested, int usable_w, int usable_h) {
+  const ScreenRect src = FitSource(mode);
+  return std::max(1, std::min({requested, usable_w / src.w, usable_h / src.h}));
+}
+
 PictureFit FitPicture(FitMode mode, int out_w, int out_h) {
   PictureFit f;
   f.mode = mode;
@@ -62,6 +67,15 @@ PictureFit FitPicture(FitMode mode, int out_w, int out_h) {
   dh = std::max(dh, 1);
   f.dst = {(w - dw) / 2, (h - dh) / 2, dw, dh};
   f.scale = std::max({1, (dw + kBand.w - 1) / kBand.w, (dh + kBand.h - 1) / kBand.h});
+  // The black band under the picture, as far as the rows left there reach.
+  const int below = h - (f.dst.y + f.dst.h);
+  if (below > 0) {
+    constexpr int kBlackTop = kPanelBottom + 1, kBlackRows = kScreenH - kBlackTop;
+    const int k = std::max(1, std::min(below / kBlackRows, w / kScreenW));
+    f.band_scale = k;
+    f.band_at = {(w - kScreenW * k) / 2, f.dst.y + f.dst.h - kBlackTop * k, kScreenW * k,
+                 kScreenH * k};
+  }
   return f;
 }
 

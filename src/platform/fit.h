@@ -7,7 +7,10 @@
 //          fits (at least 1), centred; sharp pixels
 //   Fill   only the panel band (screen rows 104..375) as large as the output
 //          allows, centred: a whole-number upscale followed by a smooth
-//          downscale to the final size, so the pixels stay even and sharp
+//          downscale to the final size, so the pixels stay even and sharp.
+//          The black band below it (rows 376..479, where the link monitor
+//          writes) goes into the output's rows under the picture, at the
+//          largest whole-number scale they hold
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -24,6 +27,12 @@ struct PictureFit {
   // Whole: the scale. Fill: the whole-number upscale before the smooth
   // downscale (the final size is dst); 1 when the output is not larger.
   int scale = 1;
+  // Fill: where the whole screen would lie at the whole-number scale
+  // band_scale for its black band to show in the output's rows under the
+  // picture, centred across (clipped by the output's edges); w 0 when no row
+  // is left there.
+  ScreenRect band_at{0, 0, 0, 0};
+  int band_scale = 0;
 };
 
 PictureFit FitPicture(FitMode mode, int out_w, int out_h);
@@ -33,6 +42,9 @@ ScreenRect FitSource(FitMode mode);
 // or for 0 at the largest whole number that leaves room for the window's
 // decorations on the desktop.
 ScreenRect InitialWindow(FitMode mode, int requested_scale, int usable_w, int usable_h);
+// The largest scale up to `requested` (at least 1) at which the part shown
+// lies wholly inside usable_w x usable_h.
+int FittingScale(FitMode mode, int requested, int usable_w, int usable_h);
 
 // The screen pixel whose image covers the centre of output pixel (ox, oy),
 // extended beyond the picture's edges in the same steps. Any input: the

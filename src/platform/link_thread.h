@@ -8,12 +8,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Main thread, once, after BlockQuitSignals. 0 when the link thread runs
-// (whether or not the device could be opened yet: it keeps trying), 1 when
-// the thread's own resources could not be made (reason on stderr).
+// (whether or not the device could be opened yet: it keeps trying while it
+// is missing, not permitted or in use, also when it turns up later as no
+// terminal), 1 when the thread's own resources could not be made, 2 when
+// the device is there but is no terminal (a line on stderr says each).
 int InitCOM(const char* device_path);
 void CloseCOM();
+
+// Any thread: why the device is not open now, in the operator's words
+// ("not found", "permission denied (...)", "in use by another program",
+// "link lost (...)"); empty while it is open and before InitCOM.
+std::string LinkDeviceProblem();
 
 // Everything the link thread and the sending hook see, handed on as it
 // happens (a recording listens here). Each call comes from the thread that

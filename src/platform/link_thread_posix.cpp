@@ -49,6 +49,15 @@ int devFd = -1;
 std::string lastReport;
 uint64_t ticksSinceTry = 0;
 
+// Why the device is not open, for LinkDeviceProblem; empty while it is.
+std::mutex problemLock;
+std::string problem;
+
+void SetProblem(const std::string& why) {
+  std::lock_guard<std::mutex> hold(problemLock);
+  problem = why;
+}
+
 void LinkMain();
 
 // Who else hears of the link's bytes and events (a recording); set before
@@ -89,13 +98,22 @@ void Report(const std::string& what) {
   LogLine(devicePath + ": " + what);
 }
 
-void TryOpen() {
+// True when the device opened. Otherwise the reason is said once (unless
+// the caller asks for the fault and it is NotTty, which the caller says) and
+// kept for LinkDeviceProblem.
+bool TryOpen(SerialFault* fault = nullptr, std::string* reason = nullptr) {
   std::string why;
-  const int fd = SerialOpen(devicePath.c_str(), &why);
+  SerialFault f = SerialFault::Open;
+  const int fd = SerialOpen(devicePath.c_str(), &why, &f);
   if (fd < 0) {
-    Report(why + "; retrying every second");
-    return;
+    SetProblem(why);
+    if (fault) *fault = f;
+    if (reason) *reason = why;
+    // At start a device that is no terminal ends the program instead.
+    if (!fault || f != SerialFault::NotTty) Report(why + "; retrying every second");
+    return false;
   }
+  SetProblem("");
   {
     std::lock_guard<std::mutex> hold(fdLock);
     devFd = fd;
@@ -112,6 +130,7 @@ void TryOpen() {
   // The opening and the first frame are said by the diagnosis (app/diag.h).
   lastReport.clear();
   WakeMainLoop();
+  return true;
 }
 
 // Closed at once: a replugged adapter gets a new device behind the same name
@@ -127,6 +146,7 @@ void DeviceGone(const std::string& why) {
   Bump(LinkCount.losses);
   LinkCount.opened_us.store(-1, std::memory_order_relaxed);
   if (tap.lost) tap.lost(why.c_str(), MonotonicUs());
+  SetProblem("link lost (" + why + ")");
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
 }
@@ -248,11 +268,17 @@ void CloseFd(int* fd) {
 
 void SetLinkTap(const LinkTap& t) { tap = t; }
 
+std::string LinkDeviceProblem() {
+  std::lock_guard<std::mutex> hold(problemLock);
+  return problem;
+}
+
 int InitCOM(const char* device_path) {
   ComInitState();
   devicePath = device_path;
   lastReport.clear();
   ticksSinceTry = 0;
+  SetProblem("");
   timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   signalFd = OpenQuitSignalFd();
@@ -266,8 +292,17 @@ int InitCOM(const char* device_path) {
     return 1;
   }
   // The first attempt comes before the first pass, so the start-up messages
-  // reach a device that is there.
-  TryOpen();
+  // reach a device that is there. A device that is there but no terminal is
+  // a mistake of the configuration: retrying would not mend it.
+  SerialFault fault = SerialFault::Open;
+  std::string why;
+  if (!TryOpen(&fault, &why) && fault == SerialFault::NotTty) {
+    std::fprintf(stderr, "r94panel: %s: %s\n", devicePath.c_str(), why.c_str());
+    CloseFd(&timerFd);
+    CloseFd(&stopFd);
+    CloseFd(&signalFd);
+    return 2;
+  }
   ComSend = DeviceSend;
   linkThread.Start();
   return 0;

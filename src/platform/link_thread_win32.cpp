@@ -61,6 +61,15 @@ bool quietUntilTick = false;
 uint8_t readBuf[4096];
 
 std::string lastReport;
+
+// Why the port is not open, for LinkDeviceProblem; empty while it is.
+std::mutex problemLock;
+std::string problem;
+
+void SetProblem(const std::string& why) {
+  std::lock_guard<std::mutex> hold(problemLock);
+  problem = why;
+}
 uint64_t ticksSinceTry = 0;
 
 void LinkMain();
@@ -125,10 +134,12 @@ void TryOpen() {
     std::string why;
     h = SerialOpen(devicePath, &why);
     if (!h.open()) {
+      SetProblem(why);
       Report(why + "; retrying every second");
       return;
     }
   }
+  SetProblem("");
   {
     std::lock_guard<std::mutex> hold(devLock);
     dev = h;
@@ -171,6 +182,7 @@ void DeviceGone(const std::string& why) {
   Bump(LinkCount.losses);
   LinkCount.opened_us.store(-1, std::memory_order_relaxed);
   if (tap.lost) tap.lost(why.c_str(), MonotonicUs());
+  SetProblem("link lost (" + why + ")");
   Report("link lost (" + why + "); retrying every second");
   ticksSinceTry = 0;
 }
@@ -344,11 +356,17 @@ void CloseEvent(HANDLE* h) {
 
 void SetLinkTap(const LinkTap& t) { tap = t; }
 
+std::string LinkDeviceProblem() {
+  std::lock_guard<std::mutex> hold(problemLock);
+  return problem;
+}
+
 int InitCOM(const char* device_path) {
   ComInitState();
   devicePath = device_path;
   lastReport.clear();
   ticksSinceTry = 0;
+  SetProblem("");
   LARGE_INTEGER hz;
   QueryPerformanceFrequency(&hz);
   counterHz = hz.QuadPart > 0 ? hz.QuadPart : 1;

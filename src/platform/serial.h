@@ -6,6 +6,12 @@
 // COM1 and COM2 on Windows.
 std::string SerialPortName(int port);
 
+// Whether the device at `path` is there but is certainly no terminal (a
+// directory, a regular file, /dev/null), without opening it; *why gets the
+// operator's words. False for a device that is missing, not permitted, or
+// may be a serial port.
+bool SerialPathNoTerminal(const std::string& path, std::string* why);
+
 // The help's words for the ports and for --device, as this system names
 // them.
 extern const char kSerialDeviceHelp[];        // --device PATH

@@ -18,6 +18,9 @@ constexpr DWORD kReadGapMs = 2;
 
 std::string SerialPortName(int port) { return port == 2 ? "COM2" : "COM1"; }
 
+// A COM port is no file to look at: its open says what it is.
+bool SerialPathNoTerminal(const std::string&, std::string*) { return false; }
+
 const char kSerialDeviceHelp[] = "use this port (COM7, \\\\.\\COM12; --list-ports shows them)";
 const char kSerialPortOptionHelp[] = "serial port 1 (COM1) or 2 (COM2), as the argument";
 const char kSerialPortArgumentHelp[] = "serial port 1 (COM1, the default) or 2 (COM2)";

@@ -17,9 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/band.h"
 #include "e2e/window.h"
-#include "graphics/panel.h"
-#include "graphics/text.h"
 
 namespace {
 
@@ -392,44 +391,8 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
 
 // --- The monitor in the window ---------------------------------------------------
 
-uint32_t Rgb(int index) {
-  const auto c = [&](int k) {
-    return static_cast<uint32_t>((PALETTE[3 * index + k] * 255 + 31) / 63);
-  };
-  return c(0) << 16 | c(1) << 8 | c(2);
-}
-
-// Text as the terminal's fonts draw it at screen (x, y); the rectangle it
-// covers, 12 rows high, in *w.
-std::vector<uint8_t> Drawn(int x, int y, const std::vector<std::pair<std::string, int>>& parts,
-                           int* w) {
-  std::vector<uint8_t> px(640 * 480, 0);
-  const Canvas c{px.data(), 640, 480};
-  int at = x;
-  for (const auto& [text, colour] : parts)
-    at = CanvasText(c, at, y, text.c_str(), SMALL, static_cast<uint8_t>(colour));
-  *w = at - x;
-  return px;
-}
-
-// The window shows `want` (screen indices) over screen (x, y, w, 12); the
-// window is 640 x 480 at scale 1.
-bool Shows(const std::string& display, Window win, const std::vector<uint8_t>& want, int x, int y,
-           int w, std::string* why) {
-  xvfb::Image img;
-  if (!xvfb::Capture(display, win, &img) || img.w < 640 || img.h < 480) {
-    *why = "no window picture";
-    return false;
-  }
-  const int ox = (img.w - 640) / 2, oy = (img.h - 480) / 2;
-  for (int yy = y; yy < y + 12; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      if (img.At(ox + xx, oy + yy) != Rgb(want[yy * 640 + xx])) {
-        *why = "screen (" + std::to_string(xx) + "," + std::to_string(yy) + ") differs";
-        return false;
-      }
-  return true;
-}
+using e2e::Drawn;
+using e2e::Shows;
 
 // A controller sending bytes that never make a frame: the band says so in
 // the window, F12 puts the page in the picture's place, and the display's

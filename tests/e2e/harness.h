@@ -85,6 +85,19 @@ inline bool WaitFor(const Deadline& d, const std::function<bool()>& ready) {
   }
 }
 
+// The serial programs' lock files (LCK..pts_3 in /run/lock) name a pty by
+// its number, which every private devpts instance has again: the run's
+// own lock folder, so a lock of another run's /dev/pts/3 never holds this
+// one's. /var/lock is a link to it on Debian; a folder of its own there
+// gets the same.
+inline void PrivatePortLocks() {
+  for (const char* dir : {"/run/lock", "/var/lock"}) {
+    struct stat st;
+    if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    ::mount("tmpfs", dir, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=1777,size=1m");
+  }
+}
+
 // Every pseudo-terminal of a test process and of the programs it starts
 // lives in a devpts instance of its own where it can be had: then a
 // terminal of another test run on this machine, trying /dev/pts/N again
@@ -102,6 +115,7 @@ inline bool PrivatePtys() {
     ::umount("/dev/pts");
     return false;
   }
+  PrivatePortLocks();
   return true;
 }
 // Once, before any test of the process runs. The wine tests keep the

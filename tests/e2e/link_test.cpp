@@ -279,17 +279,103 @@ TEST(Link, SecondTerminalOnTheSamePortIsRefusedOnce) {
   EXPECT_EQ(e2e::WithoutReports(a.err()), "");
 }
 
-TEST(Link, RegularFileIsNotTakenForADevice) {
+// A device that is there but no terminal is a mistake of the configuration:
+// one line and status 2 at start, before any window, and nothing of it or of
+// the settings touched.
+struct NotTtyCase {
+  const char* name;
+  std::string (*make)(const TempDir&);  // the device path
+  const char* words;
+};
+
+void PrintTo(const NotTtyCase& c, std::ostream* os) { *os << c.name; }
+
+class NotATerminal : public ::testing::TestWithParam<NotTtyCase> {};
+
+TEST_P(NotATerminal, IsRefusedAtStartWithOneLineAndStatus2) {
   TempDir dir;
-  ASSERT_TRUE(dir.Write("not-a-tty", {'d', 'a', 't', 'a'}));
+  const std::string path = GetParam().make(dir);
+  ASSERT_FALSE(path.empty());
+  Bytes before;
+  const bool file = dir.Read("not-a-tty", &before);
   Child c;
-  StartTerminal(&c, dir, dir.File("not-a-tty"));
-  ASSERT_TRUE(c.WaitStderr("not a tty", Seconds(kWaitS))) << c.err();
-  EXPECT_NE(c.err().find(dir.File("not-a-tty")), std::string::npos) << c.err();
+  StartTerminal(&c, dir, path);
+  EXPECT_EQ(c.Finish(Seconds(kWaitS)), 2) << c.err();
+  EXPECT_EQ(c.err(), "r94panel: " + path + ": " + GetParam().words + "\n");
+  EXPECT_FALSE(dir.Exists(kSettings)) << "the settings were written";
+  if (file) {
+    Bytes after;
+    ASSERT_TRUE(dir.Read("not-a-tty", &after));
+    EXPECT_EQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, NotATerminal,
+    ::testing::Values(NotTtyCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); },
+                                 "not a tty (a serial device is needed)"},
+                      NotTtyCase{"Directory", [](const TempDir& d) { return d.path(); },
+                                 "not a tty but a directory (a serial device is needed)"},
+                      NotTtyCase{"RegularFile",
+                                 [](const TempDir& d) {
+                                   return d.Write("not-a-tty", {'d', 'a', 't', 'a'})
+                                              ? d.File("not-a-tty")
+                                              : std::string();
+                                 },
+                                 "not a tty but a regular file (a serial device is needed)"},
+                      NotTtyCase{"Fifo",
+                                 [](const TempDir& d) {
+                                   return ::mkfifo(d.File("fifo").c_str(), 0600) == 0
+                                              ? d.File("fifo")
+                                              : std::string();
+                                 },
+                                 "not a tty but a FIFO (a serial device is needed)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A port the user may not open yet (the dialout group still to come) is no
+// mistake of the configuration: said with the hint, and waited for.
+TEST(Link, APortNotYetPermittedIsWaitedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the terminal as another user";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  Pty pty;
+  ASSERT_EQ(::fchmod(pty.held_slave(), 0600), 0);
+  Child c;
+  ASSERT_TRUE(c.Start("/usr/bin/setpriv",
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", R94PANEL_BIN,
+                       "--headless", "--device", pty.slave()},
+                      dir.path()));
+  ASSERT_TRUE(
+      c.WaitStderr("permission denied (the user needs access to it, e.g. the dialout "
+                   "group); retrying every second",
+                   Seconds(kWaitS)))
+      << c.err();
+  ASSERT_EQ(::fchmod(pty.held_slave(), 0666), 0);
+  ExpectNextMessage(pty, FullState(0));
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
   StopCleanly(c);
-  Bytes content;
-  ASSERT_TRUE(dir.Read("not-a-tty", &content));
-  EXPECT_EQ(content, (Bytes{'d', 'a', 't', 'a'}));
+}
+
+// A name that turns up later as no terminal (a file copied to the adapter's
+// name by mistake) is said once and waited on like a missing device: the
+// program runs, and the real device behind the name is taken when it comes.
+TEST(Link, ANameThatTurnsUpAsNoTerminalIsSaidAndWaitedOn) {
+  TempDir dir;
+  const std::string path = dir.File("ttyR94");
+  Child c;
+  StartTerminal(&c, dir, path);
+  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(dir.WriteText("ttyR94", "data"));
+  ASSERT_TRUE(c.WaitStderr(path + ": not a tty but a regular file (a serial device is needed); "
+                                  "retrying every second",
+                           Seconds(kWaitS)))
+      << c.err();
+  Pty pty;
+  ASSERT_TRUE(dir.Symlink(pty.slave(), "ttyR94"));
+  ExpectNextMessage(pty, FullState(0));
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  StopCleanly(c);
+  EXPECT_EQ(Child::Count(c.err(), "not a tty"), 1) << c.err();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Opening the port, for the terminal and for r94sim --device, against real
 // pseudo-terminals: the line the terminal sets up, a pty opened a second
 // time, a port another program holds (waited for by the terminal, refused by
-// r94sim without a trace on it).
+// r94sim without a trace on it), a port minicom holds by its lock file.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "e2e/harness.h"
 
@@ -296,6 +299,180 @@ TEST_P(SimDevice, RefusedOnAHeldPortLeavesItAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Holders, SimDevice,
                          ::testing::Values(RefusedCase{"LockOnly", false},
                                            RefusedCase{"LockAndExclusiveUse", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- A port minicom holds ---------------------------------------------------------
+
+// Debian's minicom on a terminal of its own (a pty whose master the test
+// reads), with a configuration that sends nothing to the port: it claims
+// the port by a lock file in /run/lock alone, named by the path below /dev
+// with '/' made '_' (LCK..pts_3).
+class Minicom {
+ public:
+  ~Minicom() { End(SIGKILL); }
+
+  bool Start(const std::string& port, const TempDir& home) {
+    std::ofstream(home.File(".minirc.dfl")) << "pu minit\npu mreset\npu mhangup\npu rtscts No\n";
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      ::setenv("HOME", home.path().c_str(), 1);
+      ::setenv("TERM", "vt100", 1);
+      ::execlp("minicom", "minicom", "-D", port.c_str(), "-b", "115200", nullptr);
+      ::_exit(127);
+    }
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    return true;
+  }
+  pid_t pid() const { return pid_; }
+  // What it has shown on its terminal so far.
+  const std::string& Screen() {
+    char buf[4096];
+    ssize_t n;
+    while (master_ >= 0 && (n = ::read(master_, buf, sizeof buf)) > 0)
+      shown_.append(buf, static_cast<size_t>(n));
+    return shown_;
+  }
+  // Ends it with `sig` (or waits for its own end with 0); its exit status.
+  int End(int sig, const Deadline& d = Seconds(kWaitS)) {
+    if (pid_ <= 0) return -1;
+    if (sig) ::kill(pid_, sig);
+    int status = -1;
+    e2e::WaitFor(d, [&] {
+      Screen();
+      return ::waitpid(pid_, &status, WNOHANG) == pid_;
+    });
+    Screen();
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string shown_;
+};
+
+// The PID a lock file of /run/lock names; 0 while there is none.
+long LockOwner(const std::string& name) {
+  std::ifstream f("/run/lock/" + name);
+  long pid = 0;
+  f >> pid;
+  return f ? pid : 0;
+}
+
+std::string MinicomLockName(const std::string& port) {
+  std::string rest = port.substr(std::string("/dev/").size());
+  std::replace(rest.begin(), rest.end(), '/', '_');
+  return "LCK.." + rest;
+}
+
+TEST(SerialPort, APortMinicomHoldsIsWaitedForAndOursRefusesMinicom) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const std::string lock = MinicomLockName(pty.slave());
+  Minicom minicom;
+  ASSERT_TRUE(minicom.Start(pty.slave(), dir));
+  ASSERT_TRUE(e2e::WaitFor(Seconds(kWaitS),
+                           [&] {
+                             minicom.Screen();
+                             termios t{};
+                             return LockOwner(lock) == minicom.pid() &&
+                                    ::tcgetattr(pty.held_slave(), &t) == 0 &&
+                                    cfgetospeed(&t) == B115200;
+                           }))
+      << "minicom never took the port:\n"
+      << minicom.Screen();
+
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  ASSERT_TRUE(c.WaitStderr("in use by another program", Seconds(kWaitS))) << c.err();
+  EXPECT_NE(c.err().find("/run/lock/" + lock), std::string::npos) << c.err();
+  // r94sim --device opens the same way.
+  Child sim;
+  ASSERT_TRUE(sim.Start(R94SIM_BIN, {"--device", pty.slave()}, dir.path()));
+  EXPECT_EQ(sim.Finish(Seconds(kWaitS)), 3) << sim.err();
+  EXPECT_NE(sim.err().find(pty.slave() + ": in use by another program"), std::string::npos)
+      << sim.err();
+  EXPECT_EQ(pty.Pending(), Bytes{}) << "bytes on a port minicom holds";
+
+  // minicom ends and takes its lock away: the port is the terminal's, and
+  // the lock file now names the terminal.
+  minicom.End(SIGTERM);
+  ExpectNextMessage(pty, FullState(0), Seconds(kWaitS));
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  EXPECT_EQ(LockOwner(lock), c.pid());
+
+  // A minicom started now is refused by that lock.
+  Minicom second;
+  ASSERT_TRUE(second.Start(pty.slave(), dir));
+  const int status = second.End(0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(second.Screen().find("is locked"), std::string::npos) << second.Screen();
+
+  StopCleanly(c);
+  EXPECT_EQ(LockOwner(lock), 0) << "the terminal left its lock file behind";
+  EXPECT_EQ(e2e::WithoutReports(c.err()).find("line settings"), std::string::npos) << c.err();
+}
+
+// Lock files another program left, in both forms: one whose process lives
+// holds the port, one whose process ended is replaced by the terminal's.
+struct LockFileCase {
+  const char* name;
+  bool binary;  // an int of the machine's order, as old programs write it
+  bool alive;
+};
+
+void PrintTo(const LockFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LockFile : public ::testing::TestWithParam<LockFileCase> {};
+
+TEST_P(LockFile, OfALivingProcessHoldsThePortAndAStaleOneDoesNot) {
+  TempDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const std::string lock = "/run/lock/" + MinicomLockName(pty.slave());
+  pid_t pid = 1;  // init lives as long as the test
+  if (!GetParam().alive) {
+    pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  }
+  {
+    std::ofstream f(lock, std::ios::binary);
+    if (GetParam().binary) {
+      const int32_t v = pid;
+      f.write(reinterpret_cast<const char*>(&v), sizeof v);
+    } else {
+      char text[16];
+      std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+      f << text;
+    }
+    ASSERT_TRUE(f.good()) << lock;
+  }
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  if (GetParam().alive) {
+    ASSERT_TRUE(
+        c.WaitStderr("in use by another program (its lock file " + lock + ")", Seconds(kWaitS)))
+        << c.err();
+    EXPECT_EQ(pty.Pending(), Bytes{});
+    ASSERT_EQ(::unlink(lock.c_str()), 0);  // the other program ends
+  }
+  ExpectNextMessage(pty, FullState(0), Seconds(kWaitS));
+  EXPECT_EQ(LockOwner(MinicomLockName(pty.slave())), c.pid());
+  StopCleanly(c);
+  EXPECT_EQ(LockOwner(MinicomLockName(pty.slave())), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LockFile,
+                         ::testing::Values(LockFileCase{"TextAlive", false, true},
+                                           LockFileCase{"BinaryAlive", true, true},
+                                           LockFileCase{"TextStale", false, false},
+                                           LockFileCase{"BinaryStale", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -68,6 +68,34 @@ TEST_F(Monitor, TheBandSaysThePortAndTheState) {
   }
 }
 
+TEST_F(Monitor, AMissingDeviceIsSaidByItsCause) {
+  LinkReport r;
+  EXPECT_EQ(StateText(r), "device missing") << "no cause known";
+  r.problem = "in use by another program";
+  EXPECT_EQ(StateText(r), "in use by another program");
+}
+
+// Without --monitor the first line is there until the link first comes up,
+// and not again after; with it, both lines all the time.
+TEST_F(Monitor, TheStateLineShowsUntilTheLinkFirstComesUp) {
+  MonitorConfigure(false, "");
+  DiagPass(kOpen);
+  EXPECT_EQ(BandShown(), MonitorBand::State) << "no device";
+  Opened();
+  DiagPass(kOpen + kS);
+  EXPECT_EQ(BandShown(), MonitorBand::State) << "opened, no frame";
+  Feed({0xAA, 0x5A, 0x00, 0xFC});
+  LinkCount.last_frame_us = LinkCount.last_byte_us = kOpen + 2 * kS;
+  DiagPass(kOpen + 2 * kS);
+  EXPECT_EQ(BandShown(), MonitorBand::Off) << "link up";
+  DiagPass(kOpen + 9 * kS);
+  ASSERT_EQ(DiagReport().state, LinkState::Silent);
+  EXPECT_EQ(BandShown(), MonitorBand::Off) << "silent after it was up";
+  MonitorConfigure(true, "");
+  EXPECT_EQ(BandShown(), MonitorBand::Full);
+  MonitorConfigure(false, "");
+}
+
 TEST_F(Monitor, TheBandCountsTheRejections) {
   Opened();
   Feed({0xAA, 0x5A, 0x00, 0xFD, 0xAA, 0x00, 0xAA, 0xAA, 0x13});
@@ -89,7 +117,7 @@ TEST_F(Monitor, TheBandIsDrawnBelowThePanelAndTheScreenIsLeftAlone) {
   DiagPass(kOpen + kS);
   const std::vector<uint8_t> screen = Screen(), before = screen;
   std::vector<uint8_t> out(screen.size(), 0xEE);
-  ComposeMonitor(screen.data(), true, MonitorPage::None, out.data());
+  ComposeMonitor(screen.data(), MonitorBand::Full, MonitorPage::None, out.data());
   EXPECT_EQ(screen, before) << "the screen itself changed";
   EXPECT_TRUE(std::equal(out.begin(), out.begin() + kScreenW * kBandTop, screen.begin()))
       << "the panel picture changed";
@@ -107,8 +135,21 @@ TEST_F(Monitor, TheBandIsDrawnBelowThePanelAndTheScreenIsLeftAlone) {
   EXPECT_GT(ink, 300);
 
   // Without the band the window gets the screen as it is.
-  ComposeMonitor(screen.data(), false, MonitorPage::None, out.data());
+  ComposeMonitor(screen.data(), MonitorBand::Off, MonitorPage::None, out.data());
   EXPECT_EQ(out, screen);
+}
+
+TEST_F(Monitor, TheStateLineAloneIsTheFirstLineOfTheBand) {
+  DiagPass(kOpen);
+  const std::vector<uint8_t> screen = Screen();
+  std::vector<uint8_t> full(screen.size()), state(screen.size());
+  ComposeMonitor(screen.data(), MonitorBand::Full, MonitorPage::None, full.data());
+  ComposeMonitor(screen.data(), MonitorBand::State, MonitorPage::None, state.data());
+  const size_t line2 = static_cast<size_t>(kBandLine2Y) * kScreenW;
+  EXPECT_TRUE(std::equal(state.begin(), state.begin() + line2, full.begin()))
+      << "the first line as in the full band";
+  EXPECT_TRUE(std::all_of(state.begin() + line2, state.end(), [](uint8_t p) { return p == 0; }))
+      << "ink below the first line";
 }
 
 TEST_F(Monitor, APageTakesThePicturesPlace) {
@@ -125,7 +166,7 @@ TEST_F(Monitor, APageTakesThePicturesPlace) {
 
   const std::vector<uint8_t> screen = Screen();
   std::vector<uint8_t> out(screen.size(), 0xEE);
-  ComposeMonitor(screen.data(), false, MonitorPage::Link, out.data());
+  ComposeMonitor(screen.data(), MonitorBand::Off, MonitorPage::Link, out.data());
   int ink = 0;
   for (uint8_t p : out) {
     EXPECT_TRUE(p == 0 || p == kMonitorInk) << int{p};
