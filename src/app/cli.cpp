@@ -231,11 +231,12 @@ std::string CliUsage() {
          OptionHelp(specs, port) + "\n" + kConfigFilesHelp +
          "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
          "--fit whole shows the whole screen enlarged a whole number of times;\n"
-         "--fit fill only the panel band (no black rows) as large as the window\n"
-         "allows, enlarged a whole number of times and then smoothly reduced: even pixels.\n"
+         "--fit fill the panel band as large as the window allows, enlarged a whole\n"
+         "number of times and then smoothly reduced: even pixels; the link's band below.\n"
          "Of --device and --port (or the argument 1 or 2), the later one wins.\n"
-         "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets only from files.\n"
+         "Network publishing (--mqtt*, --http*): docs/fleet.md in the documentation\n"
+         "folder (/usr/share/doc/r94panel); secrets only from files.\n"
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
-         "2 a bad option, configuration, file or folder.\n";
+         "2 a bad option, configuration, file or folder, or a device that is no terminal.\n";
 }
