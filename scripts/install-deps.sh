@@ -33,7 +33,8 @@ test=(
 )
 windows=(
   g++-mingw-w64-x86-64-posix          # the cross compiler, posix threads
-  dpkg-dev                            # unpacks SDL2's Debian source package
+  dpkg-dev                            # unpacks the Debian source packages cross-built
+  libz-mingw-w64-dev                  # zlib for Windows, under the cross-built libpng
   googletest                          # GoogleTest's sources, cross-built
   wine wine64                         # runs the .exe files in the tests
 )

@@ -1,6 +1,10 @@
 #include "fleet/options.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -191,6 +195,12 @@ bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig*
   if (!o.mqtt.empty()) {
     c.mqtt_on = true;
     if (!ParseMqttUrl(o.mqtt, &c.broker, error)) return false;
+#ifdef R94_FLEET_NO_TLS
+    if (c.broker.tls) {
+      *error = "--mqtt: this build has no TLS, so no mqtts://; use mqtt:// on a trusted network";
+      return false;
+    }
+#endif
     if (!o.mqtt_password_file.empty() && o.mqtt_user.empty()) {
       *error = "--mqtt-password-file needs --mqtt-user";
       return false;
