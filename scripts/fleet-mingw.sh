@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds what network publishing links for 64-bit Windows from Debian's
-# own source packages: libmosquitto (without TLS: no OpenSSL for Windows is
-# built), libmicrohttpd (without HTTPS) and libpng, as static libraries, plus
-# a copy of the header-only nlohmann-json, into DEPS (default build-win/deps).
+# own source packages: OpenSSL's two libraries, libmosquitto with TLS over
+# them, libmicrohttpd (without HTTPS: the view has none on Linux either) and
+# libpng, as static libraries, plus a copy of the header-only nlohmann-json,
+# into DEPS (default build-win/deps).
 # zlib comes from Debian's libz-mingw-w64-dev. Built once: a later run finds
 # the installed libraries and does nothing.
 #   scripts/fleet-mingw.sh [DEPS]
@@ -11,11 +12,13 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps=$(realpath -m "${1:-$root/build-win/deps}")
-ver() { dpkg-query -W -f='${Version}' "$1"; }
+# This machine's own architecture: another one's package may stand beside it.
+ver() { dpkg-query -W -f='${Version}' "$1:$(dpkg --print-architecture)"; }
 mosquitto=$(ver libmosquitto-dev)
 microhttpd=$(ver libmicrohttpd-dev)
 png=$(ver libpng-dev)
-prefix="$deps/fleet-mosquitto-$mosquitto-microhttpd-$microhttpd-png-$png"
+openssl=$(ver libssl-dev)
+prefix="$deps/fleet-mosquitto-$mosquitto-microhttpd-$microhttpd-png-$png-openssl-$openssl"
 if [ -f "$prefix/.done" ]; then
   echo "$prefix"
   exit 0
@@ -45,6 +48,7 @@ fetch() {
 fetch mosquitto "$mosquitto"
 fetch libmicrohttpd "$microhttpd"
 fetch libpng1.6 "$png"
+fetch openssl "$openssl"
 
 # Runs a build step quietly; on failure shows the end of its log.
 step() {
@@ -55,11 +59,22 @@ step() {
 toolchain="$root/cmake/mingw-w64.cmake"
 jobs=${JOBS:-3}
 
-# The client library alone: no broker, clients, plugins, threads (the
-# terminal runs the network loop on a thread of its own) or TLS.
+# libssl and libcrypto alone: no programs, engines, loadable modules or the
+# legacy ciphers.
+(cd "$work/openssl" && step openssl ./Configure mingw64 no-shared no-tests no-module no-legacy \
+  no-engine no-dso --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix)
+step openssl make -C "$work/openssl" -j "$jobs" build_libs
+cp "$work/openssl/libssl.a" "$work/openssl/libcrypto.a" "$prefix/lib"
+cp -r "$work/openssl/include/openssl" "$prefix/include"
+
+# The client library alone: no broker, clients, plugins or threads (the
+# terminal runs the network loop on a thread of its own).
 step mosquitto cmake -S "$work/mosquitto" -B "$work/mosquitto-build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DWITH_STATIC_LIBRARIES=ON -DWITH_TLS=OFF -DWITH_THREADING=OFF -DWITH_CJSON=OFF \
+  -DOPENSSL_INCLUDE_DIR="$prefix/include" -DOPENSSL_SSL_LIBRARY="$prefix/lib/libssl.a" \
+  -DOPENSSL_CRYPTO_LIBRARY="$prefix/lib/libcrypto.a" \
+  -DSSL_EAY="$prefix/lib/libssl.a" -DLIB_EAY="$prefix/lib/libcrypto.a" \
+  -DWITH_STATIC_LIBRARIES=ON -DWITH_TLS=ON -DWITH_THREADING=OFF -DWITH_CJSON=OFF \
   -DWITH_SOCKS=OFF -DWITH_SRV=OFF -DWITH_LIB_CPP=OFF -DWITH_CLIENTS=OFF -DWITH_BROKER=OFF \
   -DWITH_APPS=OFF -DWITH_PLUGINS=OFF -DDOCUMENTATION=OFF
 step mosquitto cmake --build "$work/mosquitto-build" -j "$jobs" --target libmosquitto_static

@@ -8,7 +8,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps=$(realpath -m "${1:-$root/build-win/deps}")
-version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+# This machine's own architecture: another one's package may stand beside it.
+version=$(dpkg-query -W -f='${Version}' "libsdl2-dev:$(dpkg --print-architecture)")
 prefix="$deps/sdl2-$version"
 config="$prefix/lib/cmake/SDL2"
 if [ -f "$prefix/.done" ]; then

@@ -2,7 +2,7 @@
 # view through libmicrohttpd, JSON by nlohmann-json, pictures by libpng.
 # Included once from the top CMakeLists.txt, after the programs and tests.
 # For Windows the same libraries come cross-built from Debian's sources
-# (scripts/fleet-mingw.sh), libmosquitto there without TLS.
+# (scripts/fleet-mingw.sh), with OpenSSL under libmosquitto's TLS.
 if(WIN32)
   set(R94_FLEET_DEPS "" CACHE PATH "Network publishing's libraries for Windows (scripts/fleet-mingw.sh)")
   if(NOT EXISTS ${R94_FLEET_DEPS}/.done)
@@ -11,7 +11,7 @@ if(WIN32)
   # zlib from Debian's libz-mingw-w64-dev, the static one: no zlib1.dll beside the program.
   find_library(R94_ZLIB_STATIC NAMES libz.a REQUIRED)
   set(R94_FLEET_LIBS)
-  foreach(lib mosquitto microhttpd png16)
+  foreach(lib mosquitto microhttpd png16 ssl crypto)
     add_library(r94dep_${lib} STATIC IMPORTED)
     set_target_properties(r94dep_${lib} PROPERTIES
       IMPORTED_LOCATION ${R94_FLEET_DEPS}/lib/lib${lib}.a
@@ -19,7 +19,8 @@ if(WIN32)
     list(APPEND R94_FLEET_LIBS r94dep_${lib})
   endforeach()
   set_target_properties(r94dep_mosquitto PROPERTIES INTERFACE_COMPILE_DEFINITIONS LIBMOSQUITTO_STATIC)
-  list(APPEND R94_FLEET_LIBS ${R94_ZLIB_STATIC} ws2_32)
+  # What OpenSSL takes of Windows: sockets, the certificate store's calls, GDI for its entropy.
+  list(APPEND R94_FLEET_LIBS ${R94_ZLIB_STATIC} ws2_32 crypt32 gdi32)
 else()
   pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
   pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
@@ -34,8 +35,7 @@ add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(r94fleet PUBLIC r94core r94platform ${R94_FLEET_LIBS} Threads::Threads)
 if(WIN32)
-  target_compile_definitions(r94fleet PRIVATE R94_FLEET_NO_TLS NOMINMAX WIN32_LEAN_AND_MEAN
-    _WIN32_WINNT=0x0A00)
+  target_compile_definitions(r94fleet PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
 endif()
 
 # A layer beside the simulator, above the core and the platform: the main

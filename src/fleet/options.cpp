@@ -195,9 +195,11 @@ bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig*
   if (!o.mqtt.empty()) {
     c.mqtt_on = true;
     if (!ParseMqttUrl(o.mqtt, &c.broker, error)) return false;
-#ifdef R94_FLEET_NO_TLS
-    if (c.broker.tls) {
-      *error = "--mqtt: this build has no TLS, so no mqtts://; use mqtt:// on a trusted network";
+#ifdef _WIN32
+    // OpenSSL reads CAs from files and folders; Windows keeps its own in a
+    // store OpenSSL does not read, so the broker's CA is named.
+    if (c.broker.tls && o.mqtt_ca.empty()) {
+      *error = "--mqtt: mqtts:// on Windows needs --mqtt-ca FILE, the CA that signed the broker";
       return false;
     }
 #endif

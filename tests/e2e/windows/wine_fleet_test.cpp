@@ -1,7 +1,7 @@
 // Network publishing of the Windows build under wine: r94panel.exe's demo
 // publishes to the native Mosquitto on the loopback, and its view is read
 // with curl from this side. The same libraries as on Linux, cross-built,
-// over WinSock; this build has no TLS, and says so.
+// over WinSock, TLS through the cross-built OpenSSL.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -116,16 +116,58 @@ TEST(WineFleet, HttpViewAnswersCurlFromTheLinuxSide) {
   InterruptCleanly(term);
 }
 
-// No OpenSSL is cross-built: an mqtts:// broker ends the start with the
-// status of a configuration that cannot be served, and the reason.
-TEST(WineFleet, MqttsIsRefusedAtTheStartWithTheReason) {
+// mqtts with the shop's CA and a client certificate the broker insists on,
+// through the cross-built OpenSSL; a CA the broker's certificate does not
+// come from is refused, said once, and tried again.
+TEST(WineFleet, MqttsWithTheShopsCaAndAClientCertificate) {
+  TempDir dir;
+  ASSERT_TRUE(fleet::MakeCertificates(dir, "shop-ca"));
+  {
+    TempDir other;
+    ASSERT_TRUE(fleet::MakeCertificates(other, "other-ca"));
+    e2e::Bytes pem;
+    ASSERT_TRUE(other.Read("other-ca.pem", &pem));
+    ASSERT_TRUE(dir.Write("other-ca.pem", pem));
+  }
+  fleet::Broker broker(dir, "allow_anonymous true\ncafile " + dir.File("shop-ca.pem") +
+                                "\ncertfile " + dir.File("server.pem") + "\nkeyfile " +
+                                dir.File("server.key") + "\nrequire_certificate true\n");
+  ASSERT_TRUE(broker.Start()) << broker.log();
+  fleet::Sub sub;
+  ASSERT_TRUE(sub.Start(broker, "r94/wine-tls", dir.path(),
+                        {"--cafile", dir.File("shop-ca.pem"), "--cert", dir.File("client.pem"),
+                         "--key", dir.File("client.key")}));
+  // Names in the test's folder, the program's current one.
+  Child good, foreign;
+  ASSERT_TRUE(StartPanel(
+      &good, dir,
+      {"--mqtt", broker.url("mqtts"), "--mqtt-prefix", "r94/wine-tls", "--mqtt-ca", "shop-ca.pem",
+       "--mqtt-cert", "client.pem", "--mqtt-key", "client.key", "--mqtt-client-id", "wine-good"}));
+  ASSERT_TRUE(StartPanel(&foreign, dir,
+                         {"--mqtt", broker.url("mqtts"), "--mqtt-prefix", "r94/wine-foreign",
+                          "--mqtt-ca", "other-ca.pem", "--mqtt-cert", "client.pem", "--mqtt-key",
+                          "client.key", "--mqtt-client-id", "wine-foreign"}));
+  EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(kWaitS))) << good.err() << broker.log();
+  EXPECT_TRUE(sub.WaitJson(
+      "state", [](const json& s) { return s["link"] == "up"; }, Seconds(kWaitS)))
+      << sub.raw();
+  EXPECT_TRUE(foreign.WaitStderr("; trying again", Seconds(kWaitS))) << foreign.err();
+  InterruptCleanly(foreign);
+  EXPECT_EQ(Child::Count(foreign.err(), "trying again"), 1) << foreign.err();
+  InterruptCleanly(good);
+  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
+}
+
+// OpenSSL reads no CA store of Windows: mqtts without --mqtt-ca ends the
+// start with the status of a configuration that cannot be served, and why.
+TEST(WineFleet, MqttsWithoutACaIsRefusedAtTheStartWithTheReason) {
   TempDir dir;
   Child term;
   ASSERT_TRUE(StartPanel(&term, dir, {"--mqtt", "mqtts://127.0.0.1:8883"}));
   int status = 0;
   ASSERT_TRUE(term.WaitEnd(Seconds(kWaitS), &status)) << term.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 2)) << "status " << status << "\n" << term.err();
-  EXPECT_NE(term.err().find("this build has no TLS, so no mqtts://"), std::string::npos)
+  EXPECT_NE(term.err().find("mqtts:// on Windows needs --mqtt-ca FILE"), std::string::npos)
       << term.err();
 }
 
