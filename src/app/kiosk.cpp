@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-bool KioskRestarts(uint32_t status) { return status > 2; }
+bool KioskRestarts(uint32_t status, bool told) { return !told || status > 2; }
 
 int64_t KioskBackoff::Next(int64_t ran_ms) {
   if (ran_ms >= kSteadyMs) delay_ms_ = kFirstMs;

@@ -6,9 +6,10 @@
 
 // An orderly end (0), a bad argument (1) and a configuration the terminal
 // refuses (2) are meant or would only come again: the supervisor ends with
-// that status. Anything else (a crash's exception code, a process ended
-// from outside) is answered with a new start.
-bool KioskRestarts(uint32_t status);
+// that status. Anything else is answered with a new start: another status
+// and every end the terminal did not tell of itself (`told`), a crash or a
+// kill, whatever status that left (taskkill /F leaves 1, under wine 0).
+bool KioskRestarts(uint32_t status, bool told);
 
 // The pause before each new start: 1 s, doubling to 60 s while the terminal
 // keeps ending soon, and 1 s again after a run of a minute or more.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -89,26 +90,55 @@ bool ChildStart(const std::string& exe, const std::string& args, ChildProcess* o
   si.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
   si.hStdError = Inheritable(STD_ERROR_HANDLE);
   if (si.hStdInput || si.hStdOutput || si.hStdError) si.dwFlags = STARTF_USESTDHANDLES;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  // Only the write end goes to the child; this process's copy is closed once
+  // the child has it.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE note_read = nullptr, note_write = nullptr;
+  if (!CreatePipe(&note_read, &note_write, &inherit, 0)) {
     *why = LastError();
+    return false;
+  }
+  SetHandleInformation(note_read, HANDLE_FLAG_INHERIT, 0);
+  const std::wstring handle = std::to_wstring(reinterpret_cast<uintptr_t>(note_write));
+  SetEnvironmentVariableW(L"R94_KIOSK_NOTE", handle.c_str());
+  PROCESS_INFORMATION pi{};
+  const bool started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &si, &pi);
+  if (!started) *why = LastError();
+  SetEnvironmentVariableW(L"R94_KIOSK_NOTE", nullptr);
+  CloseHandle(note_write);
+  if (!started) {
+    CloseHandle(note_read);
     return false;
   }
   CloseHandle(pi.hThread);
   out->handle = pi.hProcess;
+  out->note = note_read;
   out->id = pi.dwProcessId;
   return true;
 }
 
-uint32_t ChildWait(ChildProcess* child) {
+ChildEnd ChildWait(ChildProcess* child) {
   const HANDLE h = static_cast<HANDLE>(child->handle);
   WaitForSingleObject(h, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(h, &status);
   CloseHandle(h);
   child->handle = nullptr;
-  return status;
+  // The note was written before the child ended, so it is in the pipe now
+  // or never. Only what is there is read: the write end may live on in a
+  // process that inherited it from the child (a console host).
+  ChildEnd end;
+  end.status = status;
+  uint32_t noted = 0;
+  DWORD there = 0, got = 0;
+  const HANDLE note = static_cast<HANDLE>(child->note);
+  end.told = PeekNamedPipe(note, nullptr, 0, nullptr, &there, nullptr) && there >= sizeof noted &&
+             ReadFile(note, &noted, sizeof noted, &got, nullptr) && got == sizeof noted &&
+             noted == status;
+  CloseHandle(note);
+  child->note = nullptr;
+  return end;
 }
 
 void IgnoreConsoleInterrupts() { SetConsoleCtrlHandler(LetPass, TRUE); }

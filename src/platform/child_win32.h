@@ -6,7 +6,15 @@
 
 struct ChildProcess {
   void* handle = nullptr;
-  uint32_t id = 0;  // the process id, as Task Manager and taskkill show it
+  void* note = nullptr;  // the read end of the pipe the child tells its own end through
+  uint32_t id = 0;       // the process id, as Task Manager and taskkill show it
+};
+
+// How a child ended: its exit status, and whether it told of that end itself
+// (platform/end_note.h) rather than being ended from outside or crashing.
+struct ChildEnd {
+  uint32_t status = 0;
+  bool told = false;
 };
 
 // The folder of this program's .exe, without a trailing backslash.
@@ -15,11 +23,12 @@ std::string ProgramFolder();
 std::string CommandLineTail();
 
 // Starts `exe` with the command line `args` (already quoted), with this
-// process's standard handles; false with the reason.
+// process's standard handles and the pipe for its note; false with the
+// reason.
 bool ChildStart(const std::string& exe, const std::string& args, ChildProcess* out,
                 std::string* why);
-// Waits for the child's end and gives its exit status; the child is closed.
-uint32_t ChildWait(ChildProcess* child);
+// Waits for the child's end; the child is closed.
+ChildEnd ChildWait(ChildProcess* child);
 
 // Ctrl+C and Ctrl+Break at the console are the child's to answer (it ends in
 // order and says so by its status); this process lets them pass.

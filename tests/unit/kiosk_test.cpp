@@ -5,21 +5,25 @@
 
 namespace {
 
+// Told by the terminal itself: by its status. Not told (a crash, a kill):
+// always, whatever status it left.
 TEST(Kiosk, OnlyAnEndThatIsNeitherMeantNorRefusedIsStartedAgain) {
   const struct {
     uint32_t status;
-    bool restarts;
+    bool told, restarts;
     const char* text;
   } cases[] = {
-      {0, false, "0"},                   // orderly end
-      {1, false, "1"},                   // a bad argument (or ended from Task Manager)
-      {2, false, "2"},                   // a configuration the terminal refuses
-      {3, true, "3"},                    // abort()
-      {0xC0000005, true, "0xC0000005"},  // an access violation
-      {0xC000013A, true, "0xC000013A"},  // the console closed under it
+      {0, true, false, "0"},                    // orderly end
+      {1, true, false, "1"},                    // a bad argument
+      {2, true, false, "2"},                    // a configuration the terminal refuses
+      {3, true, true, "3"},                     // a status it never gives
+      {0, false, true, "0"},                    // taskkill /F under wine
+      {1, false, true, "1"},                    // taskkill /F, Task Manager
+      {0xC0000005, false, true, "0xC0000005"},  // an access violation
+      {0xC000013A, false, true, "0xC000013A"},  // the console closed under it
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(KioskRestarts(c.status), c.restarts) << c.status;
+    EXPECT_EQ(KioskRestarts(c.status, c.told), c.restarts) << c.status << " " << c.told;
     EXPECT_EQ(KioskStatusText(c.status), c.text);
   }
 }

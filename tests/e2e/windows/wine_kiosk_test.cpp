@@ -1,10 +1,11 @@
 // The kiosk start's supervisor under wine: r94kiosk.exe starts r94panel.exe
-// beside it, starts it again when it is ended from outside with a crash's
-// status, and leaves it ended after an orderly end, a bad argument or a
-// refused configuration. The terminal runs headless on its demo here (its
-// arguments go on after the kiosk's own).
+// beside it, starts it again when it is ended from outside, whatever status
+// that leaves, and leaves it ended after an orderly end, a bad argument or a
+// refused configuration that the terminal told of itself. The terminal runs
+// headless on its demo here (its arguments go on after the kiosk's own).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,35 +45,43 @@ void Terminate(const TempDir& dir, uint32_t id, const char* status) {
   ASSERT_TRUE(e2e::ExitedWith(rc, 0)) << t.err();
 }
 
-TEST(WineKiosk, TerminalEndedFromOutsideIsStartedAgainAndAnOrderlyEndEndsTheKiosk) {
+TEST(WineKiosk, TerminalEndedFromOutsideIsStartedAgainWhateverItsStatus) {
   TempDir dir;
   Child kiosk;
   ASSERT_TRUE(
       kiosk.Start("/usr/bin/wine", {R94KIOSK_EXE, "--headless", "--demo"}, dir.path(), kWineEnv));
-  ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWaitS))) << kiosk.err();
-  ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWaitS))) << kiosk.err();
-  const uint32_t first = StartedId(kiosk, 1);
-  ASSERT_NE(first, 0u) << kiosk.err();
-
-  // An access violation's status: started again after the first pause.
-  Terminate(dir, first, "0xC0000005");
-  ASSERT_TRUE(
-      kiosk.WaitStderr("ended with status 0xC0000005; starting it again in 1 s", Seconds(kWaitS)))
-      << kiosk.err();
-  ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWaitS), 2)) << kiosk.err();
-  ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWaitS), 3)) << kiosk.err();
-  const uint32_t second = StartedId(kiosk, 2);
-  ASSERT_NE(second, 0u) << kiosk.err();
-  EXPECT_NE(second, first);
-
-  // Status 0, as an orderly end leaves it: the kiosk ends with it.
-  Terminate(dir, second, "0");
+  // Each line ends with CR LF: the n-th start's line is whole after 2n - 1 of them.
+  uint32_t last = 0;
+  const struct {
+    const char* status;  // left by the kill
+    const char* said;
+  } kills[] = {
+      {"0xC0000005",
+       "was ended (a crash or a kill) with status 0xC0000005; starting it again in 1 s"},
+      // What taskkill /F leaves under wine, and what an orderly end leaves.
+      {"0", "was ended (a crash or a kill) with status 0; starting it again in 2 s"},
+      {"1", "was ended (a crash or a kill) with status 1; starting it again in 4 s"},
+  };
+  int n = 1;
+  for (const auto& k : kills) {
+    ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWaitS), n)) << kiosk.err();
+    ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWaitS), 2 * n - 1)) << kiosk.err();
+    const uint32_t id = StartedId(kiosk, n);
+    ASSERT_NE(id, 0u) << kiosk.err();
+    EXPECT_NE(id, last);
+    last = id;
+    Terminate(dir, id, k.status);
+    ASSERT_TRUE(kiosk.WaitStderr(k.said, Seconds(kWaitS))) << kiosk.err();
+    ++n;
+  }
+  ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWaitS), n)) << kiosk.err();
+  ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWaitS), 2 * n - 1)) << kiosk.err();
+  const uint32_t id = StartedId(kiosk, n);
+  // The supervisor first, then its last terminal.
+  ASSERT_TRUE(kiosk.Signal(SIGKILL));
   int status = 0;
-  ASSERT_TRUE(kiosk.WaitEnd(Seconds(kWaitS), &status)) << kiosk.err();
-  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << kiosk.err();
-  EXPECT_NE(kiosk.err().find("ended with status 0; not started again"), std::string::npos)
-      << kiosk.err();
-  EXPECT_EQ(Child::Count(kiosk.err(), kStarted), 2) << kiosk.err();
+  ASSERT_TRUE(kiosk.WaitEnd(Seconds(kWaitS), &status));
+  Terminate(dir, id, "0");
 }
 
 struct EndCase {
@@ -107,7 +116,7 @@ TEST_P(WineKioskEnd, IsNotStartedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, WineKioskEnd,
-    ::testing::Values(EndCase{"BadArgument", {"99"}, 1},
+    ::testing::Values(EndCase{"OrderlyEnd", {"--version"}, 0}, EndCase{"BadArgument", {"99"}, 1},
                       EndCase{"RefusedConfiguration", {"--config", "bad.conf"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
