@@ -17,7 +17,7 @@ ver() { dpkg-query -W -f='${Version}' "$1:$(dpkg --print-architecture)"; }
 mosquitto=$(ver libmosquitto-dev)
 microhttpd=$(ver libmicrohttpd-dev)
 png=$(ver libpng-dev)
-openssl=$(ver libssl-dev)
+openssl=$(ver libssl3)  # under libmosquitto1, so always here
 prefix="$deps/fleet-mosquitto-$mosquitto-microhttpd-$microhttpd-png-$png-openssl-$openssl"
 if [ -f "$prefix/.done" ]; then
   echo "$prefix"
