@@ -54,7 +54,9 @@ Section "R94 Operator Panel (required)" SecMain
   ${EndIf}
 
   ; The settings and captures in each user's %LOCALAPPDATA%\r94panel:
-  ; Program Files is not the user's to write.
+  ; Program Files is not the user's to write. The shortcuts start in the
+  ; program's folder (the output folder when they are made).
+  SetOutPath "$INSTDIR"
   CreateDirectory "$SMPROGRAMS\R94 Operator Panel"
   CreateShortcut "$SMPROGRAMS\R94 Operator Panel\R94 Operator Panel.lnk" \
     "$INSTDIR\r94panel.exe" "--state" "$INSTDIR\r94panel.exe" 0
