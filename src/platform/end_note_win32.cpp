@@ -16,7 +16,12 @@ void NoteOwnEnd(int status) {
   wchar_t* end = nullptr;
   const unsigned long long value = std::wcstoull(text, &end, 10);
   if (end == text || *end != L'\0') return;
+  // Only a pipe that is not one of the program's own outputs: a number set
+  // by hand must not put four bytes into a file it writes.
   const HANDLE pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+  if (GetFileType(pipe) != FILE_TYPE_PIPE || pipe == GetStdHandle(STD_OUTPUT_HANDLE) ||
+      pipe == GetStdHandle(STD_ERROR_HANDLE))
+    return;
   const uint32_t bytes = static_cast<uint32_t>(status);
   DWORD written = 0;
   WriteFile(pipe, &bytes, sizeof bytes, &written, nullptr);
