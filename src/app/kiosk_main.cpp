@@ -19,7 +19,11 @@ int main() {
     ChildProcess child;
     std::string why;
     if (!ChildStart(panel, args, &child, &why)) {
-      ChildLog("r94kiosk: cannot start " + panel + ": " + why);
+      std::string line = "r94kiosk: cannot start ";
+      line += panel;
+      line += ": ";
+      line += why;
+      ChildLog(line);
       return 1;
     }
     ChildLog("r94kiosk: started r94panel.exe, process " + std::to_string(child.id));

@@ -16,9 +16,11 @@ void NoteOwnEnd(int status) {
   wchar_t* end = nullptr;
   const unsigned long long value = std::wcstoull(text, &end, 10);
   if (end == text || *end != L'\0') return;
-  // Only a pipe that is not one of the program's own outputs: a number set
+  // A handle comes across a process start only as a number. Only a pipe
+  // that is not one of the program's own outputs is written: a number set
   // by hand must not put four bytes into a file it writes.
-  const HANDLE pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+  const HANDLE pipe =
+      reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));  // NOLINT(performance-no-int-to-ptr)
   if (GetFileType(pipe) != FILE_TYPE_PIPE || pipe == GetStdHandle(STD_OUTPUT_HANDLE) ||
       pipe == GetStdHandle(STD_ERROR_HANDLE))
     return;
