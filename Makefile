@@ -68,9 +68,9 @@ configure-test: deps-dev
 
 # The Windows build, cross-compiled with mingw-w64: $(WIN_DIR)/r94panel.exe,
 # r94sim.exe, the unit tests (run under wine by `make test`) and the zip
-# $(WIN_DIR)/r94panel-VERSION-windows-x64.zip. SDL2 is built once from
-# Debian's source into $(WIN_DIR)/deps; the art compiler is built for this
-# machine in $(WIN_DIR)/host.
+# $(WIN_DIR)/r94panel-VERSION-windows-x64.zip. SDL2 and network publishing's
+# libraries are built once from Debian's sources into $(WIN_DIR)/deps; the art
+# compiler is built for this machine in $(WIN_DIR)/host.
 windows-deps:
 	@$(INSTALL_DEPS) windows
 
@@ -78,9 +78,11 @@ windows: windows-deps
 	cmake -S . -B $(WIN_DIR)/host $(call gen,$(WIN_DIR)/host) -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
 	cmake --build $(WIN_DIR)/host -j $(JOBS) --target r94artc
 	mkdir -p $(WIN_DIR) && JOBS=$(JOBS) scripts/sdl2-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/sdl2.path
+	JOBS=$(JOBS) scripts/fleet-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/fleet.path
 	cmake -S . -B $(WIN_DIR) $(call gen,$(WIN_DIR)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON \
-	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path)
+	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path) \
+	  -DR94_FLEET_DEPS=$$(tail -n 1 $(WIN_DIR)/fleet.path)
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # The unit tests alone (seconds): the core-only binary and the rest.

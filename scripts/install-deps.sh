@@ -32,12 +32,16 @@ test=(
   systemd                             # systemd-analyze verify of the kiosk unit
   cage xwayland x11-xserver-utils     # the kiosk session, run headless
   mosquitto mosquitto-clients chromium openssl  # network publishing's tests: broker, browser, certificates
+  curl                                # the Windows build's view, fetched from this side
+  unzip                               # what the Windows zip holds
 )
 windows=(
   g++-mingw-w64-x86-64-posix          # the cross compiler, posix threads
-  dpkg-dev                            # unpacks SDL2's Debian source package
+  dpkg-dev                            # unpacks the Debian source packages cross-built
+  libz-mingw-w64-dev                  # zlib for Windows, under the cross-built libpng
   googletest                          # GoogleTest's sources, cross-built
   wine wine64                         # runs the .exe files in the tests
+  nsis                                # makensis: the installer, r94panel-setup.exe
 )
 
 profile=${1:-test}

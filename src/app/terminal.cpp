@@ -32,6 +32,7 @@
 #include "link/records.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/end_note.h"
 #include "platform/files.h"
 #include "platform/link_thread.h"
 #include "platform/printable.h"
@@ -199,7 +200,9 @@ int ListPorts() {
 
 }  // namespace
 
-int RunTerminal(int argc, char** argv) {
+namespace {
+
+int RunSession(int argc, char** argv) {
   CliOptions opt;
   std::string error;
   switch (ParseCli(argc, argv, &opt, &error, DefaultConfigFiles())) {
@@ -360,4 +363,12 @@ int RunTerminal(int argc, char** argv) {
   // Last: saying goodbye to a broker may wait for a slow name lookup.
   FleetStop();
   return DisplayLost() ? 1 : 0;
+}
+
+}  // namespace
+
+int RunTerminal(int argc, char** argv) {
+  const int status = RunSession(argc, argv);
+  NoteOwnEnd(status);
+  return status;
 }

@@ -1,25 +1,42 @@
 # Network publishing (src/fleet): MQTT through libmosquitto, the read-only
 # view through libmicrohttpd, JSON by nlohmann-json, pictures by libpng.
 # Included once from the top CMakeLists.txt, after the programs and tests.
-# The Windows build leaves publishing out: fleet_win32.cpp stands in for it.
+# For Windows the same libraries come cross-built from Debian's sources
+# (scripts/fleet-mingw.sh), with OpenSSL under libmosquitto's TLS.
 if(WIN32)
-  add_library(r94fleet STATIC ${CMAKE_CURRENT_LIST_DIR}/fleet_win32.cpp)
-  target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(r94fleet PUBLIC r94core)
-  target_link_libraries(r94app PUBLIC r94fleet)
-  return()
+  set(R94_FLEET_DEPS "" CACHE PATH "Network publishing's libraries for Windows (scripts/fleet-mingw.sh)")
+  if(NOT EXISTS ${R94_FLEET_DEPS}/.done)
+    message(FATAL_ERROR "R94_FLEET_DEPS: no libraries in '${R94_FLEET_DEPS}' (scripts/fleet-mingw.sh)")
+  endif()
+  # zlib from Debian's libz-mingw-w64-dev, the static one: no zlib1.dll beside the program.
+  find_library(R94_ZLIB_STATIC NAMES libz.a REQUIRED)
+  set(R94_FLEET_LIBS)
+  foreach(lib mosquitto microhttpd png16 ssl crypto)
+    add_library(r94dep_${lib} STATIC IMPORTED)
+    set_target_properties(r94dep_${lib} PROPERTIES
+      IMPORTED_LOCATION ${R94_FLEET_DEPS}/lib/lib${lib}.a
+      INTERFACE_INCLUDE_DIRECTORIES ${R94_FLEET_DEPS}/include)
+    list(APPEND R94_FLEET_LIBS r94dep_${lib})
+  endforeach()
+  set_target_properties(r94dep_mosquitto PROPERTIES INTERFACE_COMPILE_DEFINITIONS LIBMOSQUITTO_STATIC)
+  # What OpenSSL takes of Windows: sockets, the certificate store's calls, GDI for its entropy.
+  list(APPEND R94_FLEET_LIBS ${R94_ZLIB_STATIC} ws2_32 crypt32 gdi32)
+else()
+  pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
+  pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
+  find_package(PNG REQUIRED)
+  find_package(nlohmann_json 3 REQUIRED)
+  set(R94_FLEET_LIBS PkgConfig::MOSQUITTO PkgConfig::MICROHTTPD PNG::PNG
+    nlohmann_json::nlohmann_json)
 endif()
-pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
-pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
-find_package(PNG REQUIRED)
-find_package(nlohmann_json 3 REQUIRED)
 
 file(GLOB R94_FLEET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER R94_FLEET_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
 add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(r94fleet PUBLIC r94core r94platform PkgConfig::MOSQUITTO
-  PkgConfig::MICROHTTPD PNG::PNG nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(r94fleet PUBLIC r94core r94platform ${R94_FLEET_LIBS} Threads::Threads)
+if(WIN32)
+  target_compile_definitions(r94fleet PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+endif()
 
 # A layer beside the simulator, above the core and the platform: the main
 # loop (the application) hands it the snapshot.
@@ -34,6 +51,12 @@ if(TARGET r94_e2e)
   target_compile_definitions(r94_e2e PRIVATE
     R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}"
     R94_CHROMIUM_BIN="${R94_CHROMIUM}")
+endif()
+# The Windows build's publishing under wine, against the same broker and curl.
+if(TARGET r94_e2e_wine)
+  target_link_libraries(r94_e2e_wine PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
+  target_compile_definitions(r94_e2e_wine PRIVATE
+    R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}")
 endif()
 if(TARGET bench_fleet)
   target_link_libraries(bench_fleet PRIVATE r94app)

@@ -16,10 +16,15 @@
 // switched off.
 #include "fleet/http.h"
 
-#include <arpa/inet.h>
 #include <microhttpd.h>
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#endif
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -180,7 +185,12 @@ bool HttpStart(const FleetConfig& config, Board* board) {
   g->boot = std::to_string(UnixTimeMs());
   sockaddr_storage addr{};
   const HttpTarget& t = config.http;
+#ifdef _WIN32
+  // No epoll there: the library's poll over WSAPoll, which has no limit of 64 sockets as select.
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG;
+#else
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
+#endif
   if (t.ipv6) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
     a->sin6_family = AF_INET6;
@@ -202,7 +212,7 @@ bool HttpStart(const FleetConfig& config, Board* board) {
   const std::string shown = t.ipv6 ? "[" + t.addr + "]" : t.addr;
   if (!g->daemon) {
     std::fprintf(stderr, "r94panel: http: cannot serve on %s:%u: %s\n", shown.c_str(), t.port,
-                 std::strerror(errno));
+                 NetErrorText(errno).c_str());
     HttpStop();
     return false;
   }

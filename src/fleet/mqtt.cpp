@@ -76,7 +76,7 @@ Session* g = nullptr;
 std::string Where() { return g->cfg.broker.host + ":" + std::to_string(g->cfg.broker.port); }
 
 std::string Reason(int rc) {
-  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  if (rc == MOSQ_ERR_ERRNO) return NetErrorText(errno);
   return mosquitto_strerror(rc);
 }
 
@@ -261,7 +261,8 @@ bool MqttStart(const FleetConfig& config, Board* board) {
   g->board = board;
   g->wake_fd = NetWakeOpen();
   if (g->wake_fd < 0 || !Setup()) {
-    std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n",
+                 NetErrorText(errno).c_str());
     MqttStop();
     return false;
   }

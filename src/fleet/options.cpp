@@ -1,6 +1,10 @@
 #include "fleet/options.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <cstdio>
 
@@ -217,6 +221,16 @@ bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig*
       *error = About(where, "mqtt", Printable(*error));
       return false;
     }
+#ifdef _WIN32
+    // OpenSSL reads CAs from files and folders; Windows keeps its own in a
+    // store OpenSSL does not read, so the broker's CA is named.
+    if (c.broker.tls && o.mqtt_ca.empty()) {
+      *error = About(where, "mqtt",
+                     "--mqtt: mqtts:// on Windows needs --mqtt-ca FILE, the CA that signed the "
+                     "broker");
+      return false;
+    }
+#endif
     if (!o.mqtt_password_file.empty() && o.mqtt_user.empty()) {
       *error = About(where, "mqtt-password-file", "--mqtt-password-file needs --mqtt-user");
       return false;

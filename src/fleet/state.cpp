@@ -1,7 +1,6 @@
 #include "fleet/state.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "fleet/text.h"
 #include "messages/texts.h"
@@ -43,14 +42,27 @@ json Coded(uint8_t code) { return {{"code", code}, {"text", CodeText(code)}}; }
 
 }  // namespace
 
+// The calendar by arithmetic (days since 1970 to year, month, day in the
+// proleptic Gregorian calendar), the same on every system: no gmtime_r.
 std::string IsoTime(int64_t unix_ms) {
-  const time_t secs = static_cast<time_t>(unix_ms / 1000);
-  tm t{};
-  gmtime_r(&secs, &t);
+  int64_t days = unix_ms / 86400000, ms = unix_ms % 86400000;
+  if (ms < 0) {
+    ms += 86400000;
+    --days;
+  }
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;                                       // [0, 146096]
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11], from March
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  const int secs = static_cast<int>(ms / 1000);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                static_cast<int>(unix_ms % 1000));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", year, month, day,
+                secs / 3600, secs / 60 % 60, secs % 60, static_cast<int>(ms % 1000));
   return buf;
 }
 

@@ -11,6 +11,9 @@ int64_t MonotonicMs();
 int64_t UnixTimeMs();
 // This machine's host name; empty when it has none.
 std::string HostName();
+// The text of an error code a socket call left in errno (on Windows the
+// libraries put WinSock's codes there).
+std::string NetErrorText(int code);
 
 // A wake-up that one thread waits for and any other gives without blocking:
 // a descriptor, -1 when it cannot be made.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/net.h"
 
@@ -24,6 +25,8 @@ std::string HostName() {
   if (::gethostname(name, sizeof name - 1) != 0) return "";
   return name;
 }
+
+std::string NetErrorText(int code) { return std::strerror(code); }
 
 int NetWakeOpen() { return ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 

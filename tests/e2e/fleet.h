@@ -319,4 +319,41 @@ inline bool DecodeBmp(const e2e::Bytes& bmp, Rgb* out) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+
+// openssl, one command; false when it failed.
+inline bool Openssl(const e2e::TempDir& dir, const std::vector<std::string>& args) {
+  Child c;
+  if (!c.Start("/usr/bin/openssl", args, dir.path())) return false;
+  int status = 0;
+  return c.WaitExit(Seconds(30), &status) && e2e::ExitedWith(status, 0);
+}
+
+// A CA, and a server and a client certificate it signed; the server's for
+// the address 127.0.0.1. Elliptic-curve keys: quick to make.
+inline bool MakeCertificates(const e2e::TempDir& dir, const std::string& ca) {
+  const std::vector<std::string> key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                        "-nodes"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::string ext = "subjectAltName=IP:127.0.0.1\n";
+  return dir.Write("server.ext", e2e::Bytes(ext.begin(), ext.end())) &&
+         Openssl(dir, with({"req", "-x509", "-days", "2", "-subj", "/CN=" + ca, "-keyout",
+                            ca + ".key", "-out", ca + ".pem"},
+                           key)) &&
+         Openssl(dir, with({"req", "-subj", "/CN=127.0.0.1", "-keyout", "server.key", "-out",
+                            "server.csr"},
+                           key)) &&
+         Openssl(dir, {"x509", "-req", "-days", "2", "-in", "server.csr", "-CA", ca + ".pem",
+                       "-CAkey", ca + ".key", "-CAcreateserial", "-extfile", "server.ext", "-out",
+                       "server.pem"}) &&
+         Openssl(dir, with({"req", "-subj", "/CN=grinder", "-keyout", "client.key", "-out",
+                            "client.csr"},
+                           key)) &&
+         Openssl(dir, {"x509", "-req", "-days", "2", "-in", "client.csr", "-CA", ca + ".pem",
+                       "-CAkey", ca + ".key", "-CAcreateserial", "-out", "client.pem"});
+}
+
 }  // namespace fleet

@@ -182,6 +182,25 @@ struct EventCase {
   const char* event;
 };
 
+// The calendar is worked out by arithmetic on every system: the days around
+// the leap rules and the year ends.
+TEST(FleetState, IsoTimeGivesTheUtcCalendarDay) {
+  const struct {
+    int64_t unix_ms;
+    const char* iso;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {951782399999, "2000-02-28T23:59:59.999Z"},
+      {951782400000, "2000-02-29T00:00:00.000Z"},  // 2000 divides by 400: a leap year
+      {1709164800250, "2024-02-29T00:00:00.250Z"},
+      {1735689599000, "2024-12-31T23:59:59.000Z"},
+      {1715073182250, "2024-05-07T09:13:02.250Z"},
+      {4107542400000, "2100-03-01T00:00:00.000Z"},  // 2100 does not: no 29 February
+      {-1, "1969-12-31T23:59:59.999Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoTime(c.unix_ms), c.iso) << c.unix_ms;
+}
+
 TEST(FleetState, EventSaysWhatChangedOnTheLine) {
   const MsgLine none{}, error{MsgLineKind::Error, 50}, warning{MsgLineKind::Warning, 115},
       attention{MsgLineKind::Attention, 0}, link{MsgLineKind::LinkLost, 0};
