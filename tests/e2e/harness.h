@@ -101,8 +101,9 @@ inline bool WaitFor(const Deadline& d, const std::function<bool()>& ready) {
 //                    user namespace that maps the user's own uid and gid
 //                    only, so every program still runs as that user. Mounts
 //                    made there never propagate out.
-//   Shared           elsewhere (not root in a chroot, user namespaces off,
-//                    /dev/pts not mounted, the wine tests): the system's
+//   Shared           elsewhere (a user in a chroot or without user
+//                    namespaces; root in a chroot with no mount point at or
+//                    above /dev/pts; the wine tests): the system's
 //                    /dev/pts. What holds there is that every pty number a
 //                    test had stays taken until the test has ended
 //                    (TakenUntilTestEnd, in every mode), so the terminal of
