@@ -149,13 +149,24 @@ bool Chromium(const TempDir& dir, const std::string& url, const std::string& mod
                                    "--window-size=1400,800",
                                    "--virtual-time-budget=5000",
                                    mode};
-  if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");  // root has no sandbox
+  // As root Chromium will not start with its sandbox. As a user it needs
+  // user namespaces or its setuid helper (chromium-sandbox, not installed):
+  // where the kernel refuses those (a chroot, the sysctl off) it ends at once
+  // with "No usable sandbox!". This browser loads nothing but the terminal's
+  // own page on loopback, with a throwaway profile, so there it runs without.
+  static bool no_sandbox = ::geteuid() == 0;
+  if (no_sandbox) args.insert(args.begin(), "--no-sandbox");
   args.push_back(url);
   Child c;
   if (!c.Start(R94_CHROMIUM_BIN, args, dir.path(), {"DBUS_SESSION_BUS_ADDRESS=disabled:"}))
     return false;
   int status = 0;
   if (!c.WaitExit(Seconds(120), &status) || !e2e::ExitedWith(status, 0)) {
+    if (!no_sandbox && c.err().find("No usable sandbox!") != std::string::npos) {
+      no_sandbox = true;
+      std::fprintf(stderr, "Chromium has no usable sandbox here: it runs with --no-sandbox\n");
+      return Chromium(dir, url, mode, out);
+    }
     *out = c.err();
     return false;
   }

@@ -38,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -94,36 +95,147 @@ inline void PrivatePortLocks() {
   for (const char* dir : {"/run/lock", "/var/lock"}) {
     struct stat st;
     if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    ::mount("tmpfs", dir, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=1777,size=1m");
+    // The mount it is stacked on made private first, so that it never
+    // propagates to the system's namespace: the nearest mount point at or
+    // above the folder (EINVAL for a folder that is none).
+    const std::string folder = dir;
+    bool private_parent = false;
+    for (const std::string& at : {folder, folder.substr(0, folder.rfind('/')), std::string("/")}) {
+      if (::mount(nullptr, at.c_str(), nullptr, MS_PRIVATE, nullptr) == 0) {
+        private_parent = true;
+        break;
+      }
+      if (errno != EINVAL) break;
+    }
+    if (private_parent)
+      ::mount("tmpfs", dir, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=1777,size=1m");
   }
 }
 
-// Every pseudo-terminal of a test process and of the programs it starts
-// lives in a devpts instance of its own where it can be had: then a
-// terminal of another test run on this machine, trying /dev/pts/N again
-// after its own pty went, can never take one of this run's over, nor one
-// of this run's one of theirs. It takes root (a mount namespace of the
-// process's own); elsewhere the system's /dev/pts is shared as before.
-inline bool PrivatePtys() {
-  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
-  // Nothing mounted here reaches the rest of the system.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  if (::mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC,
-              "newinstance,ptmxmode=0666,mode=0620,gid=5") != 0)
-    return false;
-  if (::mount("/dev/pts/ptmx", "/dev/ptmx", nullptr, MS_BIND, nullptr) != 0) {
-    ::umount("/dev/pts");
-    return false;
+// Where the pseudo-terminals of a test process and of the programs it
+// starts live. A terminal that lost its pty tries /dev/pts/N again every
+// second and takes whatever pty the kernel has numbered N since; in a devpts
+// instance of the process's own no other process's terminal ever sees this
+// process's numbers, nor this one theirs. What holds where:
+//   OwnDevpts        root, whether or not "/" is a mount point (a chroot of
+//                    a plain folder): a mount namespace of the process's own
+//                    with a new devpts instance on /dev/pts. The mount it
+//                    sits on (/dev/pts, else /dev, else /) is made private
+//                    first, so nothing mounted here reaches the system.
+//   OwnDevptsUserNs  not root (or root without the right to mount), where
+//                    the kernel allows user namespaces: the same inside a
+//                    user namespace that maps the user's own uid and gid
+//                    only, so every program still runs as that user. Mounts
+//                    made there never propagate out.
+//   Shared           elsewhere (a user in a chroot or without user
+//                    namespaces; root in a chroot with no mount point at or
+//                    above /dev/pts; the wine tests): the system's
+//                    /dev/pts. What holds there is that every pty number a
+//                    test had stays taken until the test has ended
+//                    (TakenUntilTestEnd, in every mode), so the terminal of
+//                    a test still running never finds its old name on
+//                    another test's pty. A program outside these tests that
+//                    retries a stale name is not kept off a live pty there:
+//                    the terminal under test opens its pty by name and
+//                    refuses one that is locked, so the test cannot lock the
+//                    pty it hands over.
+// /dev/ptmx opens the instance mounted at /dev/pts beside it (Linux 4.7 on),
+// so the programs' own posix_openpt lands in the new one too.
+enum class PtyHome { OwnDevpts, OwnDevptsUserNs, Shared };
+
+namespace detail {
+
+// Private: the mount a devpts on /dev/pts is stacked on, the nearest mount
+// point at or above it. In a chroot "/" may be none (EINVAL) while /dev/pts
+// and /dev are.
+inline bool PrivateUnderDevPts() {
+  for (const char* at : {"/dev/pts", "/dev", "/"}) {
+    if (::mount(nullptr, at, nullptr, MS_PRIVATE, nullptr) == 0) return true;
+    if (errno != EINVAL) return false;
   }
-  PrivatePortLocks();
-  return true;
+  return false;
 }
-// Once, before any test of the process runs. The wine tests keep the
-// system's /dev/pts: the wine server they share, outside any test's
-// namespace, must see their ptys (they lock them instead).
+
+inline bool MountDevpts(const char* options) {
+  return ::mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, options) == 0;
+}
+
+inline bool WriteProc(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace detail
+
+// Once, before any test of the process runs (and before it has threads,
+// which a user namespace needs).
+inline PtyHome OwnPtys() {
+  if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && detail::PrivateUnderDevPts() &&
+      detail::MountDevpts("newinstance,ptmxmode=0666,mode=0620,gid=5")) {
+    PrivatePortLocks();
+    return PtyHome::OwnDevpts;
+  }
+  const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+  // EPERM in a chroot, ENOSPC or EPERM where user namespaces are off.
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return PtyHome::Shared;
+  if (!detail::WriteProc("/proc/self/setgroups", "deny") ||
+      !detail::WriteProc("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+      !detail::WriteProc("/proc/self/gid_map", gid + " " + gid + " 1\n")) {
+    // Unmapped, the process would be the overflow user and own nothing it
+    // makes: no test could be trusted.
+    std::fprintf(stderr, "e2e: no id map in a user namespace of its own: %s\n",
+                 std::strerror(errno));
+    std::_Exit(1);
+  }
+  // The tty group is not mapped here: the ptys get the user's own group.
+  if (!detail::MountDevpts("newinstance,ptmxmode=0666,mode=0620")) return PtyHome::Shared;
+  PrivatePortLocks();
+  return PtyHome::OwnDevptsUserNs;
+}
+// The wine tests keep the system's /dev/pts: the wine server they share,
+// outside any test's namespace, must see their ptys (they lock them too).
 #ifndef R94_E2E_SHARED_PTYS
-inline const bool kPrivatePtys = PrivatePtys();
+inline const PtyHome kPtyHome = OwnPtys();
+#else
+inline const PtyHome kPtyHome = PtyHome::Shared;
 #endif
+
+// Descriptors of pty slaves, held until the running test has ended. While
+// one is open the kernel gives the pty's number to no new pty, though the
+// name goes with the master: so a terminal the test started, trying its
+// old name until it is stopped with the test, never finds another test's
+// pty under it. A listener closes them when the test has ended, after the
+// test's own objects (every Child of it) are gone.
+class TakenUntilTestEnd : public ::testing::EmptyTestEventListener {
+ public:
+  static void Keep(int fd) {
+    if (fd < 0) return;
+    std::lock_guard<std::mutex> hold(Lock());
+    Fds().push_back(fd);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::lock_guard<std::mutex> hold(Lock());
+    for (int fd : Fds()) ::close(fd);
+    Fds().clear();
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<int>& Fds() {
+    static std::vector<int> fds;
+    return fds;
+  }
+};
+inline const bool kTakenUntilTestEnd = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TakenUntilTestEnd);
+  return true;
+}();
 
 // ---------------------------------------------------------------------------
 
@@ -299,11 +411,12 @@ class Pty : public Line {
   // The test's own descriptor of the slave (see Open).
   int held_slave() const { return held_; }
 
-  // The cable pulled: the slave hangs up and its name goes away.
+  // The cable pulled: the slave hangs up and its name goes away. Its
+  // number stays taken until the test has ended (TakenUntilTestEnd).
   void Close() {
-    if (held_ >= 0) ::close(held_);
-    held_ = -1;
     CloseLine();
+    TakenUntilTestEnd::Keep(held_);
+    held_ = -1;
   }
 
  private:
@@ -352,14 +465,13 @@ class Tty : public Line {
 // outlives the pty another program made when that program ends first (r94sim
 // at the end of its scenario), and it tries the path again every second;
 // without this the number may by then name another test's new pty, and the
-// terminal would take that one over. Declare it before the terminal's Child.
+// terminal would take that one over. The descriptor stays open until the
+// test has ended (TakenUntilTestEnd), whatever the order of destruction.
 class KeepOpen {
  public:
   explicit KeepOpen(const std::string& path)
       : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~KeepOpen() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~KeepOpen() { TakenUntilTestEnd::Keep(fd_); }
   KeepOpen(const KeepOpen&) = delete;
   KeepOpen& operator=(const KeepOpen&) = delete;
   bool ok() const { return fd_ >= 0; }
