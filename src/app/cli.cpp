@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/options.h"
@@ -57,12 +58,9 @@ bool SetState(CliOptions& o, const char* v, std::string* why) {
     o.workdir.clear();
     return true;
   }
-  const std::string state = XdgStateHome();
-  if (state.empty()) {
-    *why = "needs a home folder (HOME is not set)";
-    return false;
-  }
-  o.workdir = state + "/r94panel";
+  const std::string state = StateFolder(why);
+  if (state.empty()) return false;
+  o.workdir = state;
   return true;
 }
 
@@ -87,8 +85,7 @@ using O = CliOptions;
 const Option<CliOptions> kTable[] = {
     {{"device", 'd', "PATH", kSerialDeviceHelp}, SetDevice},
     {{"port", 'p', "N", kSerialPortOptionHelp}, SetPort},
-    {{"list-ports", 'l', nullptr, "list the serial devices, by-id names first", kCommandLine},
-     Switch<&O::list_ports>},
+    {{"list-ports", 'l', nullptr, kListPortsHelp, kCommandLine}, Switch<&O::list_ports>},
     {{"fullscreen", 'f', nullptr, "start in full screen, also with no window manager (Alt+Enter)"},
      Switch<&O::fullscreen>},
     {{"scale", 's', "N", "show the screen N times enlarged (1..16), or fit"}, SetScale},
@@ -99,7 +96,7 @@ const Option<CliOptions> kTable[] = {
      SetRenderer},
     {{"workdir", 'w', "DIR", "keep R94CLCD.CFG and the SCR_xx.BMP captures in DIR"},
      Text<&O::workdir>},
-    {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
+    {{"state", 0, nullptr, kStateFolderHelp}, SetState},
     {{"demo", 0, nullptr, "run against the built-in simulated controller"}, Switch<&O::demo>},
     {{"tour", 0, nullptr, "the demo stepping through every screen by itself"}, Switch<&O::tour>},
     {{"record", 0, "FILE", "write every byte both ways, the ticks and the keys, timed, to FILE"},
@@ -157,7 +154,23 @@ bool ReadLevel(const std::string& path, int level, bool must_exist, CliOptions* 
 
 }  // namespace
 
-std::span<const Option<CliOptions>> CliTable() { return kTable; }
+// The table as this build offers it: network publishing's options, in a
+// build without it, are refused with that word and left out of --help.
+std::span<const Option<CliOptions>> CliTable() {
+  static const std::vector<Option<CliOptions>> offered = [] {
+    std::vector<Option<CliOptions>> t(std::begin(kTable), std::end(kTable));
+    for (Option<CliOptions>& o : t) {
+      const std::string_view name = o.spec.name;
+      if (FleetBuilt() || o.spec.use == kRefused ||
+          (!name.starts_with("mqtt") && !name.starts_with("http")))
+        continue;
+      o.spec.use = kRefused;
+      o.spec.help = "is not in this build of r94panel (no network publishing)";
+    }
+    return t;
+  }();
+  return offered;
+}
 
 ConfigFiles DefaultConfigFiles() {
   ConfigFiles f;
@@ -240,8 +253,10 @@ std::string CliUsage() {
          "R94PANEL_RENDERER=R chooses the renderer when no option does.\n"
          "--fit whole shows the whole screen enlarged a whole number of times; --fit\n"
          "fill only the panel band (no black rows) as large as the window allows,\n"
-         "enlarged a whole number of times and then smoothly reduced: even pixels.\n"
-         "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets only from files.\n"
+         "enlarged a whole number of times and then smoothly reduced: even pixels.\n" +
+         std::string(FleetBuilt() ? "Network publishing (--mqtt*, --http*): docs/fleet.md; secrets "
+                                    "only from files.\n"
+                                  : "") +
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
          "2 a bad option or configuration.\n";

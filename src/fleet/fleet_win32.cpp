@@ -1,6 +1,9 @@
 // The Windows build has no network publishing (its libraries come only for
 // Linux): the options are still known, and naming one says so at start.
 #include "fleet/fleet.h"
+#include "fleet/options.h"
+
+bool FleetBuilt() { return false; }
 
 bool FleetConfigure(const FleetOptions& options, std::string* error) {
   if (options.mqtt.empty() && options.http.empty()) return true;

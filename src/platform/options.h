@@ -96,6 +96,12 @@ std::string SystemConfigFile();
 // The help's lines on where the configuration files are.
 extern const char kConfigFilesHelp[];
 
+// --state's folder: r94panel in XdgStateHome(). Empty, with the reason in
+// `why`, when the user has no such folder.
+std::string StateFolder(std::string* why);
+// --state's help line.
+extern const char kStateFolderHelp[];
+
 // ---- Tables of typed options ----------------------------------------------
 
 // A setter stores `value` (nullptr: a switch on the command line) into the

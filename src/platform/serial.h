@@ -11,3 +11,4 @@ std::string SerialPortName(int port);
 extern const char kSerialDeviceHelp[];        // --device PATH
 extern const char kSerialPortOptionHelp[];    // --port N
 extern const char kSerialPortArgumentHelp[];  // the argument 1 or 2
+extern const char kListPortsHelp[];           // --list-ports
