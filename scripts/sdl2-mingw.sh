@@ -8,7 +8,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps=$(realpath -m "${1:-$root/build-win/deps}")
-version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+# One line even where the package is installed for more than one architecture.
+version=$(dpkg-query -W -f='${Version}\n' libsdl2-dev | head -n 1)
 prefix="$deps/sdl2-$version"
 config="$prefix/lib/cmake/SDL2"
 if [ -f "$prefix/.done" ]; then
