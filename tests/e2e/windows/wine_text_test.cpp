@@ -119,6 +119,22 @@ TEST(WineText, StateAndLogGoToTheProfileOfAUserWithANonAsciiName) {
   EXPECT_NE(Slurp(state / "r94panel.log").find("r94panel " R94_PROJECT_VERSION), std::string::npos);
 }
 
+// A configuration file named with letters beyond ASCII is read: its second
+// line is the one refused.
+TEST(WineText, AConfigurationFileWithANonAsciiNameIsRead) {
+  TempDir dir;
+  const fs::path conf = fs::path(dir.path()) / "Prüfer.conf";
+  ASSERT_TRUE(dir.WriteText("Prüfer.conf", "scale = 2\nno-such-key = 1\n"));
+  Child c;
+  ASSERT_TRUE(c.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--config", wine::WinPath(conf)},
+                      dir.path(), wine::Env(R94_WINEPREFIX)));
+  int status = 0;
+  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << c.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, 2));
+  EXPECT_NE(c.err().find(wine::WinPath(conf) + ":2: unknown key 'no-such-key'"), std::string::npos)
+      << c.err();
+}
+
 // The help lists what this build's option table offers: network publishing
 // only if the build has it (a build without it refuses its options).
 TEST(WineText, HelpSpeaksOfWindowsAndOffersWhatTheBuildHas) {
