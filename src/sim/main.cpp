@@ -116,6 +116,7 @@ bool ReadFile(const std::string& path, std::string* text, std::string* error) {
 int main(int argc, char** argv) {
   std::vector<std::string> given = StartProgram(argc, argv, "r94sim");
   std::vector<char*> utf8;
+  utf8.reserve(given.size() + 1);
   for (std::string& a : given) utf8.push_back(a.data());
   utf8.push_back(nullptr);
   argc = static_cast<int>(given.size());

@@ -126,8 +126,9 @@ TEST(WineText, AConfigurationFileWithANonAsciiNameIsRead) {
   const fs::path conf = fs::path(dir.path()) / "Prüfer.conf";
   ASSERT_TRUE(dir.WriteText("Prüfer.conf", "scale = 2\nno-such-key = 1\n"));
   Child c;
-  ASSERT_TRUE(c.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--config", wine::WinPath(conf)},
-                      dir.path(), wine::Env(R94_WINEPREFIX)));
+  ASSERT_TRUE(c.Start("/usr/bin/wine",
+                      {R94PANEL_EXE, "--headless", "--config", wine::WinPath(conf)}, dir.path(),
+                      wine::Env(R94_WINEPREFIX)));
   int status = 0;
   ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 2));
