@@ -88,7 +88,6 @@ bool running = false;
 // held, the link closes in order and the switch position is kept.
 void EndWithoutDisplay() {
   if (!running) return;
-  running = false;
   SendReleases();
   CloseKbd();
   CloseCOM();
@@ -300,9 +299,6 @@ int RunTerminal(int argc, char** argv) {
     if (QuitRequested()) break;
   }
 
-  // The window system's end (EndWithoutDisplay) may still come while this
-  // runs; the shutdown happens once.
-  running = false;
   SendReleases();
   CloseKbd();
   CloseCOM();
