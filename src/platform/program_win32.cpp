@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,8 @@ constexpr DWORD kRelayEndWaitMs = 2000;
 // A pipe this large holds minutes of the program's lines while the console
 // does not take them.
 constexpr DWORD kRelayPipeBytes = 1 << 20;
+// How large the log file in the state folder may grow before it starts anew.
+constexpr uint64_t kLogKeepBytes = 4 << 20;
 
 // One stream (stdout or stderr) into the console: the C library writes into
 // a pipe, and a thread of its own takes the lines out of it to the console.
@@ -148,6 +151,12 @@ void LogToFile(const char* name) {
   const std::wstring folder = WideFromUtf8(state) + L"\\r94panel";
   CreateDirectoryW(folder.c_str(), nullptr);
   const std::wstring file = folder + L"\\" + WideFromUtf8(name) + L".log";
+  // A panel PC runs for years: past kLogKeepBytes the log starts afresh,
+  // the one before kept beside it as NAME.log.1.
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &a) &&
+      (static_cast<uint64_t>(a.nFileSizeHigh) << 32 | a.nFileSizeLow) > kLogKeepBytes)
+    MoveFileExW(file.c_str(), (file + L".1").c_str(), MOVEFILE_REPLACE_EXISTING);
   const int fd =
       _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_TEXT | _O_NOINHERIT, 0644);
   if (fd < 0) return;
