@@ -175,8 +175,7 @@ std::span<const Option<CliOptions>> CliTable() {
 ConfigFiles DefaultConfigFiles() {
   ConfigFiles f;
   f.system = SystemConfigFile();
-  const std::string home = XdgConfigHome();
-  if (!home.empty()) f.user = home + "/r94panel/r94panel.conf";
+  f.user = UserConfigFile();
   return f;
 }
 

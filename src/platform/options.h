@@ -93,6 +93,9 @@ std::string XdgStateHome();
 // The machine's configuration file: /etc/r94panel.conf, on Windows
 // %ProgramData%\r94panel\r94panel.conf.
 std::string SystemConfigFile();
+// The user's: r94panel/r94panel.conf in XdgConfigHome(), in this system's
+// spelling; empty when there is no such folder.
+std::string UserConfigFile();
 // The help's lines on where the configuration files are.
 extern const char kConfigFilesHelp[];
 

@@ -35,6 +35,11 @@ std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string XdgStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 std::string SystemConfigFile() { return "/etc/r94panel.conf"; }
 
+std::string UserConfigFile() {
+  const std::string home = XdgConfigHome();
+  return home.empty() ? "" : home + "/r94panel/r94panel.conf";
+}
+
 std::string StateFolder(std::string* why) {
   const std::string state = XdgStateHome();
   if (state.empty()) *why = "needs a home folder (HOME is not set)";

@@ -46,6 +46,11 @@ std::string SystemConfigFile() {
   return (data.empty() ? std::string("C:\\ProgramData") : data) + "\\r94panel\\r94panel.conf";
 }
 
+std::string UserConfigFile() {
+  const std::string home = XdgConfigHome();
+  return home.empty() ? "" : home + "\\r94panel\\r94panel.conf";
+}
+
 std::string StateFolder(std::string* why) {
   const std::string state = XdgStateHome();
   if (state.empty())

@@ -117,6 +117,21 @@ TEST(WineText, StateAndLogGoToTheProfileOfAUserWithANonAsciiName) {
                               dir.File(exe) + "' --version </dev/null >/dev/null 2>&1";
   ASSERT_EQ(std::system(started.c_str()), 0);
   EXPECT_NE(Slurp(state / "r94panel.log").find("r94panel " R94_PROJECT_VERSION), std::string::npos);
+
+  // The user's configuration file is read from the profile too, and named
+  // in Windows' spelling.
+  const fs::path roaming = fs::path(prefix.path()) / "drive_c/users/Uživatel/AppData/Roaming";
+  fs::create_directories(roaming / "r94panel");
+  std::ofstream(roaming / "r94panel" / "r94panel.conf") << "no-such-key = 1\n";
+  Child conf;
+  ASSERT_TRUE(conf.Start("/usr/bin/wine", {dir.File(exe), "--headless"}, dir.path(), env));
+  int status = 0;
+  ASSERT_TRUE(conf.WaitEnd(Seconds(kStartS), &status)) << conf.err();
+  EXPECT_TRUE(e2e::ExitedWith(status, 2)) << conf.err();
+  EXPECT_NE(conf.err().find("C:\\users\\Uživatel\\AppData\\Roaming\\r94panel\\r94panel.conf:1: "
+                            "unknown key 'no-such-key'"),
+            std::string::npos)
+      << conf.err();
 }
 
 // A configuration file named with letters beyond ASCII is read: its second
