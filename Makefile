@@ -70,19 +70,20 @@ configure-test: deps-dev
 # r94sim.exe, the unit tests (run under wine by `make test`) and the zip
 # $(WIN_DIR)/r94panel-VERSION-windows-x64.zip. SDL2 and network publishing's
 # libraries are built once from Debian's sources into $(WIN_DIR)/deps; the art
-# compiler is built for this machine in $(WIN_DIR)/host.
+# compiler is built for this machine in $(WIN_DIR)/host, and so is the icon
+# tool that draws the .exe's icon.
 windows-deps:
 	@$(INSTALL_DEPS) windows
 
 windows: windows-deps
 	cmake -S . -B $(WIN_DIR)/host $(call gen,$(WIN_DIR)/host) -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
-	cmake --build $(WIN_DIR)/host -j $(JOBS) --target r94artc
+	cmake --build $(WIN_DIR)/host -j $(JOBS) --target r94artc r94icon
 	mkdir -p $(WIN_DIR) && JOBS=$(JOBS) scripts/sdl2-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/sdl2.path
 	JOBS=$(JOBS) scripts/fleet-mingw.sh $(WIN_DIR)/deps >$(WIN_DIR)/fleet.path
 	cmake -S . -B $(WIN_DIR) $(call gen,$(WIN_DIR)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON \
-	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path) \
-	  -DR94_FLEET_DEPS=$$(tail -n 1 $(WIN_DIR)/fleet.path)
+	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DR94_HOST_ICON=$(abspath $(WIN_DIR))/host/r94icon \
+	  -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path) -DR94_FLEET_DEPS=$$(tail -n 1 $(WIN_DIR)/fleet.path)
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # The unit tests alone (seconds): the core-only binary and the rest.

@@ -79,7 +79,9 @@ void SaveBMP() {
   // taken is the window's title for a moment, and a line for the log.
   const std::string path = InWorkFolder(name);
   const bool saved = WriteFileAtomic(path.c_str(), image, sizeof image);
-  std::fprintf(stderr, "r94panel: %s %s\n", saved ? "saved" : "cannot save", path.c_str());
+  const std::string why = saved ? "" : LastWriteError();
+  std::fprintf(stderr, "r94panel: %s %s%s\n", saved ? "saved" : "cannot save", path.c_str(),
+               why.empty() ? "" : (": " + why).c_str());
   DisplayNotice((std::string(saved ? "saved " : "cannot save ") + name).c_str());
 }
 

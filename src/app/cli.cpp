@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/options.h"
@@ -46,12 +47,9 @@ bool SetState(CliOptions& o, const char* v, std::string* why) {
     o.workdir.clear();
     return true;
   }
-  const std::string state = XdgStateHome();
-  if (state.empty()) {
-    *why = "needs a home folder (HOME is not set)";
-    return false;
-  }
-  o.workdir = state + "/r94panel";
+  const std::string state = StateFolder(why);
+  if (state.empty()) return false;
+  o.workdir = state;
   return true;
 }
 
@@ -76,8 +74,7 @@ using O = CliOptions;
 const Option<CliOptions> kTable[] = {
     {{"device", 'd', "PATH", kSerialDeviceHelp}, Text<&O::device>},
     {{"port", 'p', "N", kSerialPortOptionHelp}, Number<&O::port, 1, 2>},
-    {{"list-ports", 'l', nullptr, "list the serial devices, by-id names first", kCommandLine},
-     Switch<&O::list_ports>},
+    {{"list-ports", 'l', nullptr, kListPortsHelp, kCommandLine}, Switch<&O::list_ports>},
     {{"fullscreen", 'f', nullptr, "start in full screen (Alt+Enter toggles it)"},
      Switch<&O::fullscreen>},
     {{"scale", 's', "N", "the screen N times enlarged (1..16), or fit"}, SetScale},
@@ -85,7 +82,7 @@ const Option<CliOptions> kTable[] = {
     {{"headless", 0, nullptr, "run without a window"}, Switch<&O::headless>},
     {{"renderer", 0, "R", "surface (the default, no GPU) or accelerated"}, SetRenderer},
     {{"workdir", 'w', "DIR", "keep R94CLCD.CFG and SCR_xx.BMP captures in DIR"}, Text<&O::workdir>},
-    {{"state", 0, nullptr, "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)"}, SetState},
+    {{"state", 0, nullptr, kStateFolderHelp}, SetState},
     {{"demo", 0, nullptr, "run against the built-in simulated controller"}, Switch<&O::demo>},
     {{"tour", 0, nullptr, "the demo, stepping through every screen"}, Switch<&O::tour>},
     {{"record", 0, "FILE", "record every byte, tick and key, timed, to FILE"}, Text<&O::record>},
@@ -142,13 +139,28 @@ bool DeviceOrPortAfter(const ParsedArgs& args, int at, const char* name) {
 
 }  // namespace
 
-std::span<const Option<CliOptions>> CliTable() { return kTable; }
+// The table as this build offers it: network publishing's options, in a
+// build without it, are refused with that word and left out of --help.
+std::span<const Option<CliOptions>> CliTable() {
+  static const std::vector<Option<CliOptions>> offered = [] {
+    std::vector<Option<CliOptions>> t(std::begin(kTable), std::end(kTable));
+    for (Option<CliOptions>& o : t) {
+      const std::string_view name = o.spec.name;
+      if (FleetBuilt() || o.spec.use == kRefused ||
+          (!name.starts_with("mqtt") && !name.starts_with("http")))
+        continue;
+      o.spec.use = kRefused;
+      o.spec.help = "is not in this build of r94panel (no network publishing)";
+    }
+    return t;
+  }();
+  return offered;
+}
 
 ConfigFiles DefaultConfigFiles() {
   ConfigFiles f;
   f.system = SystemConfigFile();
-  const std::string home = XdgConfigHome();
-  if (!home.empty()) f.user = home + "/r94panel/r94panel.conf";
+  f.user = UserConfigFile();
   return f;
 }
 
@@ -233,9 +245,8 @@ std::string CliUsage() {
          "--fit whole shows the whole screen enlarged a whole number of times;\n"
          "--fit fill the panel band as large as the window allows, enlarged a whole\n"
          "number of times and then smoothly reduced: even pixels; the link's band below.\n"
-         "Of --device and --port (or the argument 1 or 2), the later one wins.\n"
-         "Network publishing (--mqtt*, --http*): docs/fleet.md in the documentation\n"
-         "folder (/usr/share/doc/r94panel); secrets only from files.\n"
+         "Of --device and --port (or the argument 1 or 2), the later one wins.\n" +
+         std::string(FleetBuilt() ? kFleetDocsHelp : "") +
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
          "2 a bad option, configuration, file or folder, or a device that is no terminal.\n";

@@ -2,8 +2,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "app/capture.h"
 #include "link/records.h"
@@ -25,8 +23,10 @@ void ShotsStart(const std::string& dir) {
   folder = dir;
   first = true;
   failed = false;
-  std::error_code ec;
-  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+  // Through the platform's files, which read the name as UTF-8 on every
+  // system; a folder that cannot be made is told at the first capture.
+  std::string absolute, why;
+  if (!dir.empty()) UseFolder(dir, &absolute, &why);
 }
 
 bool ShotsOn() { return !folder.empty(); }
@@ -50,6 +50,8 @@ void ShotsAfterPass(int64_t session_us) {
   const std::string path = folder + "/" + ShotName(session_us, DATA3.REZIM);
   if (!WriteFileAtomic(path.c_str(), image, sizeof image) && !failed) {
     failed = true;
-    LogLine("cannot write " + path + " (nor, without a further word, the captures after it)");
+    const std::string why = LastWriteError();
+    LogLine("cannot write " + path + (why.empty() ? "" : ": " + why) +
+            " (nor, without a further word, the captures after it)");
   }
 }

@@ -300,3 +300,5 @@ bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig*
   *out = c;
   return true;
 }
+
+bool FleetBuilt() { return true; }

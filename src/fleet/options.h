@@ -51,6 +51,11 @@ struct FleetConfig {
 
 // mqtt://host[:port] (1883) or mqtts://host[:port] (8883); host may be
 // [IPv6]. No user, password or path in the address.
+// Whether this build has network publishing at all: without it its options
+// are still known (a configuration shared with other PCs reads the same),
+// refused with a word why, and not in --help.
+bool FleetBuilt();
+
 bool ParseMqttUrl(std::string_view url, MqttTarget* out, std::string* error);
 // PORT or ADDR:PORT with a numeric IPv4 address, [IPv6] or "localhost";
 // PORT alone binds 127.0.0.1.

@@ -36,6 +36,7 @@
 
 #include "platform/display.h"
 #include "platform/pointer.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -775,7 +776,7 @@ LRESULT CALLBACK SessionEndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_ENDSESSION && wp) {
     std::fputs("r94panel: the session ends\n", stderr);
     if (on_lost) on_lost();
-    std::fflush(nullptr);
+    FlushProgramOutput();
     ExitProcess(0);
   }
   return CallWindowProcW(sdl_proc, hwnd, msg, wp, lp);

@@ -30,6 +30,11 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size);
 // cannot be half written, so the file is still never damaged.
 bool WriteByteFile(const char* path, uint8_t byte);
 
+// Why the last of these writes on this thread failed, in the operator's
+// words ("in use by another program"); empty when the system's twin keeps
+// no reason (the POSIX one) or the write went well.
+std::string LastWriteError();
+
 // Reads up to `n` bytes from the start of the regular file at `path` (a
 // symbolic link followed); returns how many, or -1 when there is no regular
 // file to read. Anything else at the name (a FIFO, a device) counts as no

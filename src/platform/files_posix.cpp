@@ -203,6 +203,8 @@ long ReadFileStart(const char* path, void* out, size_t n) {
   return static_cast<long>(got);
 }
 
+std::string LastWriteError() { return ""; }
+
 void RemoveLeftoverOf(const char* path) {
   const std::string tmp = TemporaryOf(Resolve(path));
   struct stat st {};

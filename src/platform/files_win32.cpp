@@ -4,6 +4,8 @@
 // returns (there is no folder to sync). Writers of one target take turns
 // through a named mutex for its full path. The new file gets the folder's
 // inherited permissions; a read-only file is left as it is.
+#include "platform/files_win32.h"
+
 #include <windows.h>
 
 #include <string>
@@ -11,10 +13,70 @@
 #include "platform/files.h"
 #include "platform/serial_win32.h"  // ErrorText
 
+std::string FileErrorText(DWORD err) {
+  switch (err) {
+    // Another program has the file open and does not share it (a viewer,
+    // an editor, a virus scanner).
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return "in use by another program";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_WRITE_PROTECT: return "the disk is write-protected";
+    default: return ErrorText(err);
+  }
+}
+
+size_t PathRootLength(const std::wstring& p) {
+  auto sep = [&](size_t i) { return i < p.size() && (p[i] == L'\\' || p[i] == L'/'); };
+  // The end of the component that starts at `from`, and past its separator.
+  auto past = [&](size_t from) {
+    size_t i = from;
+    while (i < p.size() && !sep(i)) ++i;
+    return sep(i) ? i + 1 : i;
+  };
+  auto drive = [&](size_t at) {
+    return at + 1 < p.size() && p[at + 1] == L':' &&
+           ((p[at] >= L'A' && p[at] <= L'Z') || (p[at] >= L'a' && p[at] <= L'z'));
+  };
+  if (sep(0) && sep(1)) {
+    // \\?\ and \\.\: a drive after it, UNC\server\share, or a device
+    // name (a volume), which is there already.
+    if (p.size() >= 4 && (p[2] == L'?' || p[2] == L'.') && sep(3)) {
+      if (drive(4)) return sep(6) ? 7 : 6;
+      if (p.compare(4, 4, L"UNC\\") == 0 || p.compare(4, 4, L"UNC/") == 0) return past(past(8));
+      return past(4);
+    }
+    return past(past(2));  // a share: \\server\share
+  }
+  if (drive(0)) return sep(2) ? 3 : 2;
+  return sep(0) ? 1 : 0;
+}
+
+std::vector<std::wstring> FoldersOnTheWay(const std::wstring& path) {
+  std::vector<std::wstring> out;
+  const size_t root = PathRootLength(path);
+  for (size_t at = root; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != L'\\' && path[at] != L'/') continue;
+    if (at > root && path[at - 1] != L'\\' && path[at - 1] != L'/')
+      out.push_back(path.substr(0, at));
+  }
+  return out;
+}
+
 namespace {
 
 // How long a write waits for another instance's write of the same file.
 constexpr DWORD kLockWaitMs = 3000;
+
+// Why the last whole-file write of this thread failed.
+thread_local std::string lastWriteError;
+
+bool Failed(const std::string& why) {
+  lastWriteError = why;
+  return false;
+}
+bool FailedWith(DWORD err) { return Failed(FileErrorText(err)); }
 
 std::wstring Wide(const std::string& s) {
   std::wstring w;
@@ -115,37 +177,43 @@ bool WriteInPlace(HANDLE h, const void* data, size_t size) {
 }
 
 bool Write(const char* path, const void* data, size_t size, bool in_place_ok) {
+  lastWriteError.clear();
   const std::wstring target = FullPath(Wide(path));
   const Turn turn(target, kLockWaitMs);
-  if (turn.busy()) return false;
+  if (turn.busy()) return Failed("another r94 program is writing it");
   Handle existing;
   const DWORD attrs = GetFileAttributesW(target.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES) {
     // Only a plain file this user may write is replaced: Windows keeps a
     // read-only file from being replaced, and so does this on every system
     // the program runs on.
-    if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY))
-      return false;
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Failed("a folder has that name");
+    if (attrs & FILE_ATTRIBUTE_DEVICE) return Failed("not a file");
+    if (attrs & FILE_ATTRIBUTE_READONLY) return Failed("the file is read-only");
     existing.Reset(CreateFileW(target.c_str(), GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!existing.ok() || GetFileType(existing.get()) != FILE_TYPE_DISK) return false;
+    if (!existing.ok()) return FailedWith(GetLastError());
+    if (GetFileType(existing.get()) != FILE_TYPE_DISK) return Failed("not a file");
   } else {
     const DWORD err = GetLastError();
-    if (err != ERROR_FILE_NOT_FOUND) return false;
+    if (err != ERROR_FILE_NOT_FOUND) return FailedWith(err);
   }
 
   const std::wstring tmp = target + L".tmp";
   // In our turn nobody else writes it: what is there is a leftover.
   Handle fd(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD err = fd.ok() ? ERROR_SUCCESS : GetLastError();
   if (fd.ok()) {
     bool ok = WriteAll(fd.get(), data, size) && FlushFileBuffers(fd.get());
+    if (!ok) err = GetLastError();
     ok = fd.Close() && ok;
     if (ok) {
       existing.Close();
       ok = MoveFileExW(tmp.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      if (!ok) err = GetLastError();
     }
     if (ok) return true;
     DeleteFileW(tmp.c_str());
@@ -154,7 +222,8 @@ bool Write(const char* path, const void* data, size_t size, bool in_place_ok) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
-  return in_place_ok && existing.ok() && WriteInPlace(existing.get(), data, size);
+  if (in_place_ok && existing.ok() && WriteInPlace(existing.get(), data, size)) return true;
+  return FailedWith(err != ERROR_SUCCESS ? err : GetLastError());
 }
 
 }  // namespace
@@ -164,6 +233,8 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size) {
 }
 
 bool WriteByteFile(const char* path, uint8_t byte) { return Write(path, &byte, 1, true); }
+
+std::string LastWriteError() { return lastWriteError; }
 
 long ReadFileStart(const char* path, void* out, size_t n) {
   Handle fd(CreateFileW(Wide(path).c_str(), GENERIC_READ,
@@ -198,12 +269,9 @@ bool UseFolder(const std::string& folder, std::string* absolute, std::string* re
     return true;
   }
   const std::wstring path = FullPath(Wide(folder));
-  // Each folder on the way, as mkdir -p does; a drive or share root is
-  // there already.
-  for (size_t at = 0; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != L'\\' && path[at] != L'/') continue;
-    const std::wstring part = path.substr(0, at);
-    if (part.empty() || part.back() == L':' || part.back() == L'\\') continue;
+  // Each folder on the way, as mkdir -p does; the root (a drive, a share,
+  // \\?\C:\) is there already.
+  for (const std::wstring& part : FoldersOnTheWay(path)) {
     if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
         GetLastError() != ERROR_ACCESS_DENIED) {
       *reason = ErrorText(GetLastError());

@@ -1,9 +1,11 @@
 // The link thread on Windows: one wait on the stop event, the port's
 // overlapped read and a high-resolution waitable timer. The read is always
-// pending while the port is open, and completes a short pause after the
-// bytes that arrived, so every byte reaches the receiver in order; the
-// timer is re-armed from a schedule of due times, so the ticks keep the PC
-// timer's 54.925 ms on average whatever the wake-ups' delays.
+// pending while the port is open, and small: it completes at a short pause
+// after the bytes or after a few milliseconds of a busy line
+// (platform/serial_win32.h), so every byte reaches the receiver in order and
+// each frame soon after its end; the timer is re-armed from a schedule of due times, so the
+// ticks keep the PC timer's 54.925 ms on average whatever the wake-ups'
+// delays.
 #include <windows.h>
 
 #include <cstdint>
@@ -53,12 +55,16 @@ std::mutex devLock;
 SerialPort dev;
 LinePipeEnd* pipe = nullptr;
 
-// The read in flight (link thread only). A driver that ends reads with
-// nothing on a quiet line is read again at the next tick, not in a spin.
+// The read in flight (link thread only). A read that ends with nothing is a
+// driver that does not wait for bytes, read again at the next tick, not in
+// a spin; a port that gives only that for kMostEmpty reads in a row (some
+// USB adapters pulled out), or no longer answers, is lost.
 OVERLAPPED readOv{};
 bool readPending = false;
 bool quietUntilTick = false;
-uint8_t readBuf[4096];
+int emptyReads = 0;
+constexpr int kMostEmpty = 36;  // two seconds of ticks
+uint8_t readBuf[kLinkReadBytes];
 
 std::string lastReport;
 
@@ -145,6 +151,8 @@ void TryOpen() {
     dev = h;
     pipe = p;
   }
+  emptyReads = 0;
+  quietUntilTick = false;
   Bump(LinkCount.opens);
   LinkCount.opened_us.store(MonotonicUs(), std::memory_order_relaxed);
   {
@@ -203,19 +211,33 @@ void Receive(const uint8_t* bytes, size_t n) {
   }
 }
 
+// A read that ended with nothing. False when the port is gone.
+bool EmptyRead() {
+  std::string why;
+  if (!PortAnswers(dev.io, &why)) {
+    DeviceGone(why);
+    return false;
+  }
+  quietUntilTick = true;
+  if (++emptyReads < kMostEmpty) return true;
+  DeviceGone("the port ends every read at once with nothing");
+  return false;
+}
+
 // Keeps one read in flight on the port; bytes that are already there come
 // back at once and go to the receiver. False when the port went away.
 bool StartRead() {
-  while (!readPending) {
+  while (!readPending && !quietUntilTick) {
     ResetEvent(readEvent);
     readOv = OVERLAPPED{};
     readOv.hEvent = readEvent;
     DWORD n = 0;
     if (ReadFile(dev.io, readBuf, sizeof readBuf, &n, &readOv)) {
       if (n == 0) {
-        quietUntilTick = true;
-        break;
+        if (!EmptyRead()) return false;
+        continue;
       }
+      emptyReads = 0;
       Receive(readBuf, n);
       continue;
     }
@@ -244,7 +266,11 @@ void ReadDone() {
     }
     return DeviceGone(ErrorText(err));
   }
-  if (n == 0) quietUntilTick = true;
+  if (n == 0) {
+    EmptyRead();
+    return;
+  }
+  emptyReads = 0;
   Receive(readBuf, n);
 }
 

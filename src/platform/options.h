@@ -124,8 +124,19 @@ std::string XdgStateHome();
 // The machine's configuration file: /etc/r94panel.conf, on Windows
 // %ProgramData%\r94panel\r94panel.conf.
 std::string SystemConfigFile();
+// The user's: r94panel/r94panel.conf in XdgConfigHome(), in this system's
+// spelling; empty when there is no such folder.
+std::string UserConfigFile();
 // The help's lines on where the configuration files are.
 extern const char kConfigFilesHelp[];
+
+// --state's folder: r94panel in XdgStateHome(). Empty, with the reason in
+// `why`, when the user has no such folder.
+std::string StateFolder(std::string* why);
+// --state's help line.
+extern const char kStateFolderHelp[];
+// The help's line on where network publishing is described.
+extern const char kFleetDocsHelp[];
 
 // ---- Tables of typed options ----------------------------------------------
 

@@ -35,6 +35,22 @@ std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string XdgStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 std::string SystemConfigFile() { return "/etc/r94panel.conf"; }
 
+std::string UserConfigFile() {
+  const std::string home = XdgConfigHome();
+  return home.empty() ? "" : home + "/r94panel/r94panel.conf";
+}
+
+std::string StateFolder(std::string* why) {
+  const std::string state = XdgStateHome();
+  if (state.empty()) *why = "needs a home folder (HOME is not set)";
+  return state.empty() ? "" : state + "/r94panel";
+}
+
+const char kStateFolderHelp[] = "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)";
+const char kFleetDocsHelp[] =
+    "Network publishing (--mqtt*, --http*): docs/fleet.md in the documentation\n"
+    "folder (/usr/share/doc/r94panel); secrets only from files.\n";
+
 const char kConfigFilesHelp[] =
     "The options can also be set in /etc/r94panel.conf and then in\n"
     "$XDG_CONFIG_HOME/r94panel/r94panel.conf (~/.config), one \"name = value\"\n"

@@ -10,14 +10,17 @@
 // point of the program, and a signal that comes before the link thread runs
 // stays pending until it does. SIGUSR1, blocked and taken the same way, asks
 // for the link's summary on stderr: it wakes the main loop, which asks
-// TakeSummaryRequest. On Windows a console control handler, which the system
-// runs on a thread of its own, requests the quit; there is no SIGUSR1.
+// TakeSummaryRequest. On Windows WM_CLOSE to the program's hidden window
+// (taskkill, Task Manager), the end of the session, and the events of the
+// console it was started from request the quit, each on a thread of its
+// own; there is no SIGUSR1.
 // Plain header: no system types.
 #pragma once
 
 // Main thread, first thing, before any other thread exists. Also ignores
 // SIGPIPE, so a write to a vanished device is an error, not the end. On
-// Windows it installs the console control handler.
+// Windows it installs the console control handler and starts the hidden
+// window's thread.
 void BlockQuitSignals();
 
 // Any thread: sets the quit flag and wakes the main loop.

@@ -17,3 +17,4 @@ bool SerialPathNoTerminal(const std::string& path, std::string* why);
 extern const char kSerialDeviceHelp[];        // --device PATH
 extern const char kSerialPortOptionHelp[];    // --port N
 extern const char kSerialPortArgumentHelp[];  // the argument 1 or 2
+extern const char kListPortsHelp[];           // --list-ports

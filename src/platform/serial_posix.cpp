@@ -236,3 +236,4 @@ const char kSerialDeviceHelp[] = "use this tty (a USB adapter, /dev/serial/by-id
 const char kSerialPortOptionHelp[] =
     "serial port 1 (/dev/ttyS0) or 2 (/dev/ttyS1), as the argument";
 const char kSerialPortArgumentHelp[] = "serial port 1 (ttyS0, the default) or 2 (ttyS1)";
+const char kListPortsHelp[] = "list the serial devices, by-id names first";

@@ -9,10 +9,6 @@ namespace {
 
 // How long an orderly close lets queued output leave before discarding it.
 constexpr DWORD kDrainWaitMs = 100;
-// A read returns once the line has been quiet this long after a byte. Wine
-// does not honour "return at the first byte" (MAXDWORD, MAXDWORD, n), and a
-// short gap keeps each frame's bytes together without adding delay.
-constexpr DWORD kReadGapMs = 2;
 
 }  // namespace
 
@@ -24,6 +20,7 @@ bool SerialPathNoTerminal(const std::string&, std::string*) { return false; }
 const char kSerialDeviceHelp[] = "use this port (COM7, \\\\.\\COM12; --list-ports shows them)";
 const char kSerialPortOptionHelp[] = "serial port 1 (COM1) or 2 (COM2), as the argument";
 const char kSerialPortArgumentHelp[] = "serial port 1 (COM1, the default) or 2 (COM2)";
+const char kListPortsHelp[] = "list the COM ports, each with the device behind it";
 
 std::string ErrorText(DWORD err) {
   wchar_t* text = nullptr;
@@ -70,6 +67,46 @@ std::string SerialOpenReason(DWORD err) {
     case ERROR_BUSY: return "in use by another program";
     default: return ErrorText(err);
   }
+}
+
+COMMTIMEOUTS LinkReadTimeouts() {
+  COMMTIMEOUTS t{};
+  // A read ends when its buffer is full (kLinkReadBytes, a few ms of a busy
+  // line) or when the line has been quiet kReadGapMs after a byte; on a
+  // quiet line it waits for the first byte. Wine keeps neither "return at
+  // the first byte" (MAXDWORD, MAXDWORD, n) nor a total time-out once some
+  // bytes have come: only a full buffer or the gap end its reads.
+  t.ReadIntervalTimeout = kReadGapMs;
+  t.ReadTotalTimeoutMultiplier = 0;
+  t.ReadTotalTimeoutConstant = 0;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = 0;  // writes are waited for, and cancelled, by the caller
+  return t;
+}
+
+std::string LineMismatch(const DCB& want, const DCB& got) {
+  std::string out;
+  auto check = [&](bool same, const char* what) {
+    if (!same) out += (out.empty() ? "" : ", ") + std::string(what);
+  };
+  check(got.BaudRate == want.BaudRate, "speed");
+  check(got.ByteSize == want.ByteSize, "data bits");
+  check(got.Parity == want.Parity, "parity");
+  check(got.StopBits == want.StopBits, "stop bits");
+  // Flow control only: the levels of DTR and RTS are set apart, and wine
+  // reads its control modes back from lines a pseudo-terminal has not.
+  check(got.fOutxCtsFlow == want.fOutxCtsFlow && got.fOutxDsrFlow == want.fOutxDsrFlow,
+        "handshake lines");
+  check(got.fOutX == want.fOutX && got.fInX == want.fInX, "XON/XOFF");
+  return out;
+}
+
+bool PortAnswers(HANDLE h, std::string* why) {
+  DWORD errors = 0;
+  COMSTAT st{};
+  if (ClearCommError(h, &errors, &st)) return true;
+  *why = ErrorText(GetLastError());
+  return false;
 }
 
 namespace {
@@ -150,16 +187,20 @@ SerialPort SerialOpen(const std::string& name, std::string* reason) {
     if (err != ERROR_INVALID_PARAMETER || !UnderWine() || !SetCommState(h, &dcb))
       return fail("line settings: " + ErrorText(err));
   }
+  // A driver may accept settings it does not keep (even parity, say): what
+  // the port has now must be what the link needs.
+  DCB got{};
+  got.DCBlength = sizeof got;
+  if (!GetCommState(h, &got)) return fail("line settings: " + ErrorText(GetLastError()));
+  std::string differs = LineMismatch(dcb, got);
+  // Under wine again: a pseudo-terminal takes even parity and then has none.
+  if (differs == "parity" && got.Parity == NOPARITY && UnderWine()) differs.clear();
+  if (!differs.empty()) return fail("the port did not take the line settings (" + differs + ")");
   // Drivers raise DTR on open whatever the DCB said until it was set; a
   // port without modem lines cannot lower them, and needs none.
   EscapeCommFunction(h, CLRDTR);
   EscapeCommFunction(h, CLRRTS);
-  COMMTIMEOUTS t{};
-  t.ReadIntervalTimeout = kReadGapMs;
-  t.ReadTotalTimeoutMultiplier = 0;
-  t.ReadTotalTimeoutConstant = 0;
-  t.WriteTotalTimeoutMultiplier = 0;
-  t.WriteTotalTimeoutConstant = 0;  // writes are waited for, and cancelled, by the caller
+  COMMTIMEOUTS t = LinkReadTimeouts();
   if (!SetCommTimeouts(h, &t)) return fail("time-outs: " + ErrorText(GetLastError()));
   SetupComm(h, 4096, 4096);
   PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);

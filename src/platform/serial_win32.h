@@ -34,5 +34,24 @@ SerialPort SerialOpen(const std::string& name, std::string* reason);
 // without it (a port that went away) it is discarded. Leaves *port closed.
 void SerialClose(SerialPort* port, bool drain);
 
+// The link's reads: at most this many bytes each (about 6 ms of a line that
+// never pauses), so a busy line ends a read every few milliseconds as a
+// quiet gap of kReadGapMs does; each frame reaches the receiver within a few
+// milliseconds of its end, whatever the line does.
+constexpr DWORD kLinkReadBytes = 64;
+constexpr DWORD kReadGapMs = 2;
+
+// The port's read time-outs for those reads. A read never ends with no
+// bytes: one that does is a driver that does not wait, or a port that is
+// gone (PortAnswers tells).
+COMMTIMEOUTS LinkReadTimeouts();
+
+// What of the line settings `want` the port did not keep, as the operator's
+// words ("parity", "speed, parity"); empty when it kept all.
+std::string LineMismatch(const DCB& want, const DCB& got);
+
+// Whether the port still answers (ClearCommError); the reason when not.
+bool PortAnswers(HANDLE h, std::string* why);
+
 // The system's message for a Win32 error code, one line.
 std::string ErrorText(DWORD err);

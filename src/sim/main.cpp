@@ -1,18 +1,17 @@
 // r94sim: the controller simulator on a pseudo-terminal or a real tty, as an
 // interactive controller, the built-in tour, or a scenario that checks the
 // terminal on the other end.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "link/rec_format.h"
 #include "platform/options.h"
 #include "platform/printable.h"
+#include "platform/program.h"
 #include "platform/sim_port.h"
+#include "platform/stream_file.h"
 #include "sim/port_io.h"
 #include "sim/replay.h"
 #include "sim/scenario.h"
@@ -107,18 +106,22 @@ void Plug(void* ctx, bool on) {
   }
 }
 
-bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return true;
+// Through the platform's file layer, which takes a UTF-8 name on every
+// system.
+bool ReadFile(const std::string& path, std::string* text, std::string* error) {
+  return ReadWholeFile(path.c_str(), text, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> given = StartProgram(argc, argv, "r94sim");
+  std::vector<char*> utf8;
+  utf8.reserve(given.size() + 1);
+  for (std::string& a : given) utf8.push_back(a.data());
+  utf8.push_back(nullptr);
+  argc = static_cast<int>(given.size());
+  argv = utf8.data();
   const std::vector<OptionSpec> specs = SpecsOf<SimOptions>(kTable);
   ParsedArgs args;
   SimOptions opt;
@@ -142,9 +145,8 @@ int main(int argc, char** argv) {
   Recording recording;
   if (!opt.replay.empty()) {
     std::string text;
-    if (!ReadFile(opt.replay, &text)) {
-      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(),
-                   std::strerror(errno));
+    if (!ReadFile(opt.replay, &text, &why)) {
+      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(), why.c_str());
       return 2;
     }
     if (!ParseRecording(text, &recording, &why)) {
@@ -161,8 +163,8 @@ int main(int argc, char** argv) {
   std::string name = "tour", text = kTourScenario, error;
   if (!scenarioFile.empty()) {
     name = Printable(scenarioFile);  // for the messages
-    if (!ReadFile(scenarioFile, &text)) {
-      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+    if (!ReadFile(scenarioFile, &text, &error)) {
+      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), error.c_str());
       return 2;
     }
   }

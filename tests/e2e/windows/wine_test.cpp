@@ -3,6 +3,9 @@
 // r94sim's --link name, which follows the pty through an unplug), so the
 // Windows link thread, port set-up, reconnect and console interrupt run on
 // real bytes. Each case has a COM number of its own: the cases run at once.
+// The terminal ends as a window program does, by WM_CLOSE (tests/e2e/windows/wine.h).
+#include "e2e/windows/wine.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,7 +13,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -64,7 +66,9 @@ class ComPort {
 };
 
 bool StartTerminal(Child* c, const TempDir& dir, const std::string& device) {
-  return c->Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--device", device}, dir.path(),
+  const std::string exe = wine::OwnTerminal(dir);
+  return !exe.empty() &&
+         c->Start("/usr/bin/wine", {dir.File(exe), "--headless", "--device", device}, dir.path(),
                   kWineEnv);
 }
 
@@ -104,11 +108,12 @@ bool StartSim(Child* sim, const TempDir& dir, const std::vector<std::string>& mo
 // The pty r94sim printed first.
 std::string FirstPty(const Child& sim) { return sim.out().substr(0, sim.out().find('\n')); }
 
-// A console interrupt (wine turns SIGINT into Ctrl+C), then a clean exit.
-void InterruptCleanly(Child& c) {
-  ASSERT_TRUE(c.Signal(SIGINT));
+// The terminal started in `dir` closed from outside (taskkill), then a
+// clean exit.
+void CloseCleanly(Child& c, const TempDir& dir) {
+  ASSERT_TRUE(wine::Close(R94_WINEPREFIX, wine::TerminalName(dir)));
   int status = 0;
-  ASSERT_TRUE(c.WaitEnd(Seconds(kStartS), &status)) << "no exit after Ctrl+C\n" << c.err();
+  ASSERT_TRUE(c.WaitEnd(Seconds(kStartS), &status)) << "no exit after WM_CLOSE\n" << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
 }
 
@@ -125,11 +130,11 @@ void PrintTo(const WineCase& c, std::ostream* os) { *os << c.name; }
 
 class WineTerminal : public ::testing::TestWithParam<WineCase> {};
 
-TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
+TEST_P(WineTerminal, ScenarioHoldsAndClosingKeepsTheSwitch) {
   const WineCase& tc = GetParam();
   TempDir dir;
   // Bytes past the first are dropped by the orderly end's rewrite, so the
-  // file after Ctrl+C shows that the shutdown saved it.
+  // file after the close shows that the shutdown saved it.
   ASSERT_TRUE(dir.Write(kSettings, {tc.prep, 0x55, 0x55}));
   Child sim;
   ASSERT_TRUE(StartSim(&sim, dir, {"--scenario", std::string(R94_E2E_SCENARIOS) + "/" + tc.file}))
@@ -165,7 +170,7 @@ TEST_P(WineTerminal, ScenarioHoldsAndCtrlCKeepsTheSwitch) {
       ASSERT_NE(at, std::string::npos) << err;
     }
   }
-  InterruptCleanly(term);
+  CloseCleanly(term, dir);
   Bytes saved;
   ASSERT_TRUE(dir.Read(kSettings, &saved));
   EXPECT_EQ(saved, Bytes{tc.prep});
@@ -198,10 +203,10 @@ TEST(WinePort, SecondTerminalIsToldThePortIsInUseAndTakesItLater) {
 
   ASSERT_TRUE(StartTerminal(&second, dir2, "\\\\.\\com6"));
   ASSERT_TRUE(second.WaitStderr("in use by another program", Seconds(kStartS))) << second.err();
-  InterruptCleanly(first);
+  CloseCleanly(first, dir);
   EXPECT_EQ(Child::Count(first.err(), "link lost"), 0) << first.err();
   ASSERT_TRUE(second.WaitStderr(": link up\r\n", Seconds(kStartS))) << second.err();
-  InterruptCleanly(second);
+  CloseCleanly(second, dir2);
 }
 
 // A null-modem cable between two ptys: what either program writes to its
@@ -267,26 +272,28 @@ TEST(WineSim, ServesAComPortToTheTerminal) {
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nr94sim.exe:\n"
                                           << sim.err() << "r94panel.exe:\n"
                                           << term.err();
-  InterruptCleanly(term);
+  CloseCleanly(term, dir);
 }
 
 // No pseudo-terminals on Windows: the demo's simulated controller talks to
 // the terminal through a byte pipe inside the process, and the receiver and
 // transmitter run on it as on a port.
-TEST(WineDemo, TourReachesTheTerminalThroughThePipeAndCtrlCKeepsTheSwitch) {
+TEST(WineDemo, TourReachesTheTerminalThroughThePipeAndClosingKeepsTheSwitch) {
   TempDir dir;
   ASSERT_TRUE(dir.Write(kSettings, {5}));
   Child c;
   std::vector<std::string> env = kWineEnv;
   env.push_back("R94_DEMO_TRACE=1");
-  ASSERT_TRUE(c.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--tour"}, dir.path(), env));
+  const std::string exe = wine::OwnTerminal(dir);
+  ASSERT_FALSE(exe.empty());
+  ASSERT_TRUE(c.Start("/usr/bin/wine", {dir.File(exe), "--headless", "--tour"}, dir.path(), env));
   // The tour's first act, and the terminal's saved position 5 at the
   // controller.
   for (const char* step : {"mode 12 reached the terminal", "mode 0 reached the terminal",
                            "mode 27 reached the terminal"})
     ASSERT_TRUE(c.WaitStderr(step, Seconds(kScenarioS))) << c.err();
   EXPECT_NE(c.err().find("panel state 0x06 reached the controller"), std::string::npos) << c.err();
-  InterruptCleanly(c);
+  CloseCleanly(c, dir);
   EXPECT_EQ(c.err().find("link lost"), std::string::npos) << c.err();
   Bytes saved;
   ASSERT_TRUE(dir.Read(kSettings, &saved));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "e2e/windows/wine.h"
 #include "e2e/xvfb.h"
 
 namespace {
@@ -152,6 +153,72 @@ TEST_F(WineWindow, ShowsTheNativePixelsAHeldF1ReachesTheControllerAndTheSessionE
   ASSERT_TRUE(wine_dir_.Read("R94CLCD.CFG", &saved));
   EXPECT_EQ(saved, Bytes{0});
   ASSERT_TRUE(xvfb::Xdo({"keyup", "F1"}, wait));
+}
+
+// What a window manager sends when the operator clicks the close button;
+// wine's window takes it as Windows' close (WM_CLOSE).
+bool RequestClose(const std::string& display, Window w) {
+  xvfb::Connection c(display);
+  if (!c.get()) return false;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(c.get(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(c.get(), "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(c.get(), w, False, NoEventMask, &ev) != 0;
+  XSync(c.get(), False);
+  return sent;
+}
+
+// Closing the window with F1 held: the controller learns that it was let
+// go, and the switch position, moved by the arrow, is saved. The case has a
+// prefix of its own: a prefix's desktop keeps the display of its first
+// window.
+TEST(WineWindowClose, ClosingTheWindowReleasesAHeldKeyAndSavesTheSwitch) {
+  e2e::TempDir dir;
+  xvfb::Server x;
+  ASSERT_TRUE(x.Start(1280, 1024, {"-ardelay", "5000", "-arinterval", "1000"})) << x.error();
+  setenv("DISPLAY", x.display().c_str(), 1);
+  wine::OwnPrefix prefix(dir, "make");
+  ASSERT_TRUE(prefix.ok());
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::flock(pty.held_slave(), LOCK_EX | LOCK_NB), 0);
+  wine::ComLink port(prefix.path(), kCom, pty.slave());
+  ASSERT_TRUE(port.ok());
+  ASSERT_TRUE(dir.Write("R94CLCD.CFG", {3}));
+  e2e::Child term;
+  ASSERT_TRUE(term.Start("/usr/bin/wine",
+                         {R94PANEL_EXE, "--device", "COM" + std::to_string(kCom), "--scale", "1"},
+                         dir.path(), wine::Env(prefix.path())));
+  // The start-up: the full state with the switch at 3, each key released.
+  for (const uint8_t key : {0, 3, 2, 1}) ASSERT_NO_FATAL_FAILURE(e2e::ExpectKey(pty, 'L', key));
+  const auto wait = std::chrono::seconds(kWaitS);
+  const Window w = xvfb::FindWindow(x.display(), "r94panel - COM", wait);
+  ASSERT_NE(w, 0u) << term.err();
+  ASSERT_TRUE(xvfb::Xdo({"windowfocus", "--sync", std::to_string(w)}, wait));
+  ASSERT_TRUE(xvfb::Xdo({"keydown", "F1"}, wait));
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectKey(pty, 'l', 0));
+  ASSERT_TRUE(xvfb::Xdo({"key", "Right"}, wait));
+  // The full state with the switch at 4 (the controller counts from 1, in
+  // the low bits).
+  Bytes got;
+  const e2e::Deadline moved = Seconds(kWaitS);
+  do {
+    ASSERT_TRUE(pty.ReadMessage(&got, moved)) << "the switch did not move\n" << term.err();
+  } while (!IsFullState(got) || (got[1] & 0x07) != 5);
+
+  ASSERT_TRUE(RequestClose(x.display(), w));
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectKey(pty, 'L', 0));
+  int status = 0;
+  ASSERT_TRUE(term.WaitEnd(Seconds(kWaitS), &status)) << "still running after the close";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << term.err();
+  Bytes saved;
+  ASSERT_TRUE(dir.Read("R94CLCD.CFG", &saved));
+  EXPECT_EQ(saved, Bytes{4});
+  (void)xvfb::Xdo({"keyup", "F1"}, wait);
 }
 
 }  // namespace
