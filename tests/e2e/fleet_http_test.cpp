@@ -411,8 +411,9 @@ int ConnectSoon(uint16_t port) {
 }
 
 // Hundreds of connections at once and a client that sends half a request
-// and waits: the server drops the slow one after its time-out, takes what
-// it can of the crowd and turns the rest away, and meanwhile the
+// and waits: the server drops the slow one at its deadline (if the crowd
+// has not pushed it out before), answers what it can of the crowd and
+// closes the rest to make room, and meanwhile the
 // controller sees the terminal's full panel state on time (r94sim's
 // expectations) and the view still answers.
 TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
