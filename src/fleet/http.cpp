@@ -170,8 +170,8 @@ MHD_Result Screen(MHD_Connection* c) {
 // What the request target's form says, decided from the raw target before
 // the library parses it (a pointer to one of these is the request's
 // context).
-enum class Target { kFine, kMalformed, kTooLong };
-Target kTargets[] = {Target::kFine, Target::kMalformed, Target::kTooLong};
+enum class Target { Fine, Malformed, TooLong };
+Target kTargets[] = {Target::Fine, Target::Malformed, Target::TooLong};
 void* Verdict(Target t) { return &kTargets[static_cast<int>(t)]; }
 
 bool TargetChar(unsigned char ch) { return ch > 0x20 && ch < 0x7F && ch != '#'; }
@@ -183,12 +183,12 @@ void* CheckTarget(void*, const char* uri, MHD_Connection*) {
   const size_t len = std::strlen(uri);
   const bool form = (len > 0 && uri[0] == '/') || std::strcmp(uri, "*") == 0;
   if (!form || !std::all_of(uri, uri + len, [](char ch) { return TargetChar(ch); }))
-    return Verdict(Target::kMalformed);
+    return Verdict(Target::Malformed);
   const char* query = std::strchr(uri, '?');
   const size_t arguments = query ? 1 + std::count(query, uri + len, '&') : 0;
-  if (len <= kMaxTarget && arguments <= kMaxArguments) return Verdict(Target::kFine);
+  if (len <= kMaxTarget && arguments <= kMaxArguments) return Verdict(Target::Fine);
   if (query) const_cast<char*>(query)[1] = '\0';  // the library's own buffer, parsed next
-  return Verdict(Target::kTooLong);
+  return Verdict(Target::TooLong);
 }
 
 bool TokenChar(unsigned char ch) {
@@ -243,10 +243,10 @@ Conn* ConnOf(MHD_Connection* c) {
 MHD_Result Handle(void*, MHD_Connection* c, const char* url, const char* method, const char*,
                   const char*, size_t*, void** context) {
   if (Conn* k = ConnOf(c)) k->busy = true;
-  const Target verdict = *context ? *static_cast<const Target*>(*context) : Target::kFine;
-  if (verdict == Target::kTooLong)
+  const Target verdict = *context ? *static_cast<const Target*>(*context) : Target::Fine;
+  if (verdict == Target::TooLong)
     return Text(c, MHD_HTTP_URI_TOO_LONG, "the address is too long\n");
-  if (verdict == Target::kMalformed || !WellFormed(c))
+  if (verdict == Target::Malformed || !WellFormed(c))
     return Text(c, MHD_HTTP_BAD_REQUEST, "not a well-formed request\n");
   if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
       std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)

@@ -270,6 +270,8 @@ void SessionEnded(int64_t now) {
     g->said_same_id = false;
   } else if (EndedByBroker(g->end_rc, g->end_errno)) {
     ++g->short_sessions;
+  } else {
+    g->short_sessions = 0;  // our keep-alive or the network: not that pattern
   }
   if (g->end_rc == MQTT_RC_SESSION_TAKEN_OVER) {
     // The other client is there now: coming back soon would only take the

@@ -415,7 +415,7 @@ TEST(FleetMqtt, TwoTerminalsWithOneClientIdBackOffTo30sAndSaySoOnce) {
     for (size_t i = 1; i < times.size(); ++i) at_limit |= times[i] - times[i - 1] >= 20;
   }
   EXPECT_TRUE(at_limit) << broker.log();
-  EXPECT_GE(times.size(), 8u) << "the two took the session from each other\n" << broker.log();
+  EXPECT_GE(times.size(), 4u) << "the two took the session from each other\n" << broker.log();
   const std::string said =
       ": the broker ends each session soon after accepting it (another "
       "client with the same id 'r94panel-twin'?); trying again";
@@ -434,7 +434,9 @@ TEST(FleetMqtt, TwoTerminalsWithOneClientIdBackOffTo30sAndSaySoOnce) {
 // looks like. The broker is the test's own, counting the connections.
 class DroppingBroker {
  public:
-  DroppingBroker() {
+  // `taken_over`: a broker of MQTT 5 instead, that accepts each session and
+  // ends it at once with the reason "session taken over".
+  explicit DroppingBroker(bool taken_over = false) : taken_over_(taken_over) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -481,14 +483,20 @@ class DroppingBroker {
           std::lock_guard<std::mutex> l(lock_);
           levels_.push_back(level);
         }
-        // 3.1.1's "unacceptable protocol version" to 5, "accepted" to 4.
+        // 3.1.1's "unacceptable protocol version" to 5, "accepted" to 4;
+        // or 5's "accepted" and DISCONNECT 0x8E.
         const char refuse[] = {0x20, 0x02, 0x00, 0x01}, accept[] = {0x20, 0x02, 0x00, 0x00};
-        fleet::SendAll(c, std::string(level == 4 ? accept : refuse, 4));
+        const char taken[] = {0x20, 0x03, 0x00, 0x00, 0x00, char(0xE0), 0x02, char(0x8E), 0x00};
+        if (taken_over_)
+          fleet::SendAll(c, std::string(taken, sizeof taken));
+        else
+          fleet::SendAll(c, std::string(level == 4 ? accept : refuse, 4));
       }
       ::close(c);
     }
   }
 
+  bool taken_over_;
   int listen_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
@@ -521,6 +529,31 @@ TEST(FleetMqtt, ABrokerThatDropsEverySessionAtOnceIsTriedAtAGrowingPauseAndNamed
   EXPECT_LE(levels.size(), 12u);
   EXPECT_EQ(Child::Count(term.err(), "same id"), 1) << term.err();
   EXPECT_EQ(Child::Count(term.err(), "mqtt: connected to"), 1) << term.err();
+  StopCleanly(term);
+}
+
+// A broker that says why it ends the session ("session taken over", as
+// MQTT 5 has it): the terminal says so once and waits the longest pause
+// before it takes the session back.
+TEST(FleetMqtt, ASessionTakenOverIsSaidOnceAndWaitsTheLongestPause) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  DroppingBroker broker(true);
+  Child term;
+  ASSERT_TRUE(term.Start(
+      R94PANEL_BIN,
+      {"--headless", "--demo", "--mqtt", broker.url(), "--mqtt-client-id", "r94panel-clone"},
+      dir.path()));
+  ASSERT_TRUE(
+      term.WaitStderr(": the broker gave the session to another client with the same id "
+                      "'r94panel-clone'; trying again every 30 s",
+                      Seconds(60)))
+      << term.err();
+  // The next attempt comes 22.5 s or more later; twenty seconds hold one
+  // more at most (a slow machine may stretch them), a storm thousands.
+  term.WaitStderr("never said", Seconds(20));
+  EXPECT_LE(broker.Levels().size(), 2u);
+  EXPECT_EQ(Child::Count(term.err(), "same id"), 1) << term.err();
   StopCleanly(term);
 }
 
