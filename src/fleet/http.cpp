@@ -51,6 +51,7 @@ namespace {
 // covers those just closed and not yet gone.
 constexpr size_t kConnections = 128, kPerAddress = 16;
 constexpr unsigned kLibraryConnections = 2 * kConnections;
+constexpr int64_t kHeldMs = 1000;  // waited this long: holding a place
 // Each request has this long from its connection's start (or the end of the
 // answer before it) until its answer is sent, however slowly the bytes
 // come; the library's time-out only counts silence.
@@ -284,14 +285,16 @@ void End(Conn* k) {
 }
 
 // The connection that has waited longest for its request, among all or
-// those from `addr`; null when every one is being answered.
-Conn* LongestWaiting(const std::string* addr) {
+// those from `addr`, if it has waited a while: one that came a moment ago
+// is more likely a request on its way than a client holding a place, and
+// then the newcomer is the one turned away (as after a burst).
+Conn* LongestWaiting(const std::string* addr, int64_t now) {
   Conn* oldest = nullptr;
   for (Conn* k : g->conns)
     if (!k->ended && !k->busy && (!addr || k->addr == *addr) &&
         (!oldest || k->since < oldest->since))
       oldest = k;
-  return oldest;
+  return oldest && now - oldest->since >= kHeldMs ? oldest : nullptr;
 }
 
 void MakeRoom(Conn* fresh) {
@@ -300,11 +303,9 @@ void MakeRoom(Conn* fresh) {
     all += !k->ended;
     same += !k->ended && k->addr == fresh->addr;
   }
-  if (same > kPerAddress) {
-    if (Conn* k = LongestWaiting(&fresh->addr)) End(k);
-  } else if (all > kConnections) {
-    if (Conn* k = LongestWaiting(nullptr)) End(k);
-  }
+  if (same <= kPerAddress && all <= kConnections) return;
+  Conn* k = LongestWaiting(same > kPerAddress ? &fresh->addr : nullptr, fresh->since);
+  End(k ? k : fresh);
 }
 
 std::string AddressOf(const sockaddr* a) {

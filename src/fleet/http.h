@@ -10,7 +10,8 @@
 // arguments, 431 for more headers than 16 KiB of request hold. No cookie
 // is set, nothing is written. At most 128 connections (16 from one
 // address): a newcomer beyond either limit closes the connection that has
-// waited longest for its request. Each request has 10 s from its
+// waited longest for its request, if that one has waited a second, or is
+// closed itself. Each request has 10 s from its
 // connection's start (or the answer before it) to its answer, however
 // slowly its bytes come.
 #pragma once

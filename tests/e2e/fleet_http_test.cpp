@@ -596,7 +596,11 @@ TEST(FleetHttp, SlowClientsFromManyAddressesLeaveRoomForAFreshOne) {
       ASSERT_GE(s, 0) << "127.0.0." << a;
       drippers.Add(s);
     }
-  drippers.Drip();
+  // They hold their places a while, a line every 2 s, before anyone asks.
+  for (int i = 0; i < 2; ++i) {
+    drippers.Drip();
+    ::poll(nullptr, 0, 2000);  // the clients' own pace
+  }
   EXPECT_EQ(AskWhileDripping("127.0.0.1", port, drippers), 200) << "the local browser";
   EXPECT_EQ(AskWhileDripping("127.0.0.21", port, drippers), 200) << "another address";
   StopCleanly(term);
