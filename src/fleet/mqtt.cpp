@@ -12,6 +12,7 @@
 #include "fleet/mqtt.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -44,6 +46,13 @@ namespace {
 
 constexpr int kKeepaliveS = 15;
 constexpr int64_t kFirstRetryMs = 500, kLastRetryMs = 30000;
+// A session that stood this long was a good one: the pause starts again
+// from its first step. Longer than the longest pause, so that two
+// terminals that take one session from each other never reset it.
+constexpr int64_t kSteadyMs = 60000;
+// Sessions in a row that the broker ended before they stood: the pattern
+// of another client with the same id where the broker does not say so.
+constexpr int kShortSessionsSaid = 3;
 constexpr int64_t kMiscEveryMs = 1000;  // keepalive pings and time-outs
 constexpr int64_t kStopFlushMs = 500;
 constexpr size_t kUnsentMax = 256;
@@ -57,14 +66,23 @@ struct Session {
   std::atomic<bool> stop{false};
 
   // Thread only.
-  bool up = false;         // CONNACK accepted
-  bool first = true;       // never connected yet
-  bool attempted = false;  // connect_async done: the library knows the broker
-  bool was_up = false;     // the socket that just closed had a session
-  std::string refusal;     // the broker's answer to the last CONNECT, if it refused
-  std::string reported;    // the reason last printed; empty while up
+  int protocol = MQTT_PROTOCOL_V5;  // 3.1.1 for a broker that does not speak 5
+  bool fall_back = false;           // the broker asked for an older protocol: again at once
+  bool up = false;                  // CONNACK accepted
+  bool first = true;                // never connected yet
+  bool attempted = false;           // connect_async done: the library knows the broker
+  bool was_up = false;              // the socket that just closed had a session
+  int64_t up_since_ms = 0;
+  int end_rc = 0;  // why the last socket closed, as the library said
+  int end_errno = 0;
+  int short_sessions = 0;     // ended by the broker before they stood, in a row
+  bool said_same_id = false;  // the line on another client with our id, once
+  std::string tls_error;      // what OpenSSL said during this attempt
+  std::string refusal;        // the broker's answer to the last CONNECT, if it refused
+  std::string reported;       // the reason last printed; empty while up
   int64_t backoff_ms = kFirstRetryMs;
   int64_t retry_at_ms = 0;
+  std::minstd_rand jitter;
   uint64_t events_seen = 0;
   std::deque<LineEvent> unsent;
   std::string last_state;
@@ -75,9 +93,48 @@ Session* g = nullptr;
 
 std::string Where() { return g->cfg.broker.host + ":" + std::to_string(g->cfg.broker.port); }
 
-std::string Reason(int rc) {
-  if (rc == MOSQ_ERR_ERRNO) return NetErrorText(errno);
-  return mosquitto_strerror(rc);
+// The library's words for a TLS failure are "A TLS error occurred" or a
+// closed connection; OpenSSL's own reason comes through the log.
+std::string TlsReason() {
+  const std::string& e = g->tls_error;
+  if (e.find("certificate verify failed") != std::string::npos)
+    return "TLS: the broker's certificate did not verify against " +
+           (g->cfg.ca_file.empty() ? std::string("the system's CAs") : g->cfg.ca_file) +
+           " (another CA, expired, or not made for " + g->cfg.broker.host + ")";
+  const size_t colon = e.rfind(':');
+  return "TLS: " + (colon == std::string::npos ? e : e.substr(colon + 1));
+}
+
+// Why a connection failed or ended, in words.
+std::string Reason(int rc, int err) {
+  if (!g->tls_error.empty()) return TlsReason();
+  switch (rc) {
+    case MOSQ_ERR_ERRNO: return NetErrorText(err);
+    case MOSQ_ERR_KEEPALIVE:
+      return "the broker does not answer (nothing from it in " + std::to_string(kKeepaliveS) +
+             " s)";
+    case MOSQ_ERR_CONN_LOST: return "the broker closed the connection";
+    case MOSQ_ERR_LOOKUP: return "cannot find the broker's address";
+    case MOSQ_ERR_PROTOCOL: return "the other end does not speak MQTT";
+    case MOSQ_ERR_TLS:
+    case MOSQ_ERR_TLS_HANDSHAKE: return "TLS handshake failed";
+    default: break;
+  }
+  // A broker's DISCONNECT (MQTT 5) gives a reason code of its own.
+  if (rc >= 0x80)
+    return std::string("the broker ended the session: ") + mosquitto_reason_string(rc);
+  const std::string text = mosquitto_strerror(rc);
+  return text.rfind("Unknown", 0) == 0 ? "error " + std::to_string(rc) + " of the MQTT library"
+                                       : text;
+}
+
+// The broker's answer to CONNECT when it refused: an MQTT 5 reason code or,
+// from a 3.1.1 broker, a CONNACK return code.
+std::string Refusal(int rc) {
+  if (rc >= 0x80) return std::string("refused: ") + mosquitto_reason_string(rc);
+  std::string s = mosquitto_connack_string(rc);
+  const std::string lead = "Connection Refused: ";
+  return s.rfind(lead, 0) == 0 ? "refused: " + s.substr(lead.size()) : s;
 }
 
 // One line per reason: a broker that stays away is reported once.
@@ -96,11 +153,19 @@ void Publish(const std::string& sub, const std::string& payload, int qos, bool r
 
 void OnConnect(mosquitto*, void*, int rc) {
   if (rc != 0) {
-    g->refusal = mosquitto_connack_string(rc);
+    // A broker of MQTT 3.1.1 answers a CONNECT of version 5 so.
+    if (g->protocol == MQTT_PROTOCOL_V5 &&
+        (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || rc == CONNACK_REFUSED_PROTOCOL_VERSION)) {
+      g->protocol = MQTT_PROTOCOL_V311;
+      mosquitto_int_option(g->m, MOSQ_OPT_PROTOCOL_VERSION, g->protocol);
+      g->fall_back = true;
+      return;
+    }
+    g->refusal = Refusal(rc);
     return;
   }
   g->up = true;
-  g->backoff_ms = kFirstRetryMs;
+  g->up_since_ms = MonotonicMs();
   g->refusal.clear();
   if (!g->reported.empty() || g->first) {
     std::fprintf(stderr, "r94panel: mqtt: connected to %s, topics %s/...\n", Where().c_str(),
@@ -113,25 +178,32 @@ void OnConnect(mosquitto*, void*, int rc) {
 }
 
 void OnDisconnect(mosquitto*, void*, int rc) {
+  g->end_errno = errno;
+  g->end_rc = rc;
   g->was_up = g->up;
   g->up = false;
-  if (g->refusal.empty() && !g->was_up) g->refusal = Reason(rc);
+  if (g->refusal.empty() && !g->was_up) g->refusal = Reason(rc, g->end_errno);
 }
 
-bool Setup() {
+// OpenSSL's errors reach us only as the library's log lines.
+void OnLog(mosquitto*, void*, int level, const char* text) {
+  if (level == MOSQ_LOG_ERR && std::strncmp(text, "OpenSSL Error", 13) == 0 && g->tls_error.empty())
+    g->tls_error = text;
+}
+
+// MOSQ_ERR_SUCCESS, or why the client cannot be made.
+int Setup() {
   mosquitto_lib_init();
   const FleetConfig& c = g->cfg;
   g->m = mosquitto_new(c.client_id.c_str(), true, nullptr);
-  if (!g->m) return false;
-  mosquitto_int_option(g->m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  if (!g->m) return errno == ENOMEM ? MOSQ_ERR_NOMEM : MOSQ_ERR_INVAL;
+  mosquitto_int_option(g->m, MOSQ_OPT_PROTOCOL_VERSION, g->protocol);
   const std::string will = c.prefix + "/status";
-  if (mosquitto_will_set(g->m, will.c_str(), 7, "offline", 1, true) != MOSQ_ERR_SUCCESS)
-    return false;
-  if (!c.user.empty() && mosquitto_username_pw_set(
-                             g->m, c.user.c_str(),
-                             c.password.empty() ? nullptr : c.password.c_str()) != MOSQ_ERR_SUCCESS)
-    return false;
-  if (c.broker.tls) {
+  int rc = mosquitto_will_set(g->m, will.c_str(), 7, "offline", 1, true);
+  if (rc == MOSQ_ERR_SUCCESS && !c.user.empty())
+    rc = mosquitto_username_pw_set(g->m, c.user.c_str(),
+                                   c.password.empty() ? nullptr : c.password.c_str());
+  if (rc == MOSQ_ERR_SUCCESS && c.broker.tls) {
     // No CA file: the system's certificate folder. A key file must not be
     // encrypted: the library would otherwise ask for its pass phrase on the
     // console and wait.
@@ -139,49 +211,100 @@ bool Setup() {
     const char* ca = c.ca_file.empty() ? nullptr : c.ca_file.c_str();
     const char* cert = c.cert_file.empty() ? nullptr : c.cert_file.c_str();
     const char* key = c.key_file.empty() ? nullptr : c.key_file.c_str();
-    if (mosquitto_tls_set(g->m, ca, ca ? nullptr : "/etc/ssl/certs", cert, key, no_pass) !=
-        MOSQ_ERR_SUCCESS)
-      return false;
+    rc = mosquitto_tls_set(g->m, ca, ca ? nullptr : "/etc/ssl/certs", cert, key, no_pass);
   }
+  if (rc != MOSQ_ERR_SUCCESS) return rc;
   mosquitto_connect_callback_set(g->m, OnConnect);
   mosquitto_disconnect_callback_set(g->m, OnDisconnect);
-  return true;
+  mosquitto_log_callback_set(g->m, OnLog);
+  return MOSQ_ERR_SUCCESS;
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] The thread: network loop, reconnection, publishing
 //-----------------------------------------------------------------------------
 
-// The next attempt after the pause, which doubles up to its limit.
+// The next attempt after the pause, which doubles up to its limit; each
+// pause is shortened by up to a quarter at random, so that terminals that
+// lost the broker together do not all come back in the same instant.
 void Later(int64_t now) {
-  g->retry_at_ms = now + g->backoff_ms;
+  const int64_t pause =
+      g->backoff_ms -
+      static_cast<int64_t>(g->jitter() % static_cast<uint64_t>(g->backoff_ms / 4 + 1));
+  g->retry_at_ms = now + pause;
   g->backoff_ms = std::min(g->backoff_ms * 2, kLastRetryMs);
 }
 
 void Attempt(int64_t now) {
   g->refusal.clear();
+  g->tls_error.clear();
   g->was_up = false;
+  g->fall_back = false;
   const FleetConfig& c = g->cfg;
+  errno = 0;
   const int rc = g->attempted ? mosquitto_reconnect_async(g->m)
                               : mosquitto_connect_async(g->m, c.broker.host.c_str(), c.broker.port,
                                                         kKeepaliveS);
+  const int err = errno;
   g->attempted = true;
   if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(g->m) >= 0) return;
-  Report(rc == MOSQ_ERR_SUCCESS ? "no connection" : Reason(rc));
+  Report(rc == MOSQ_ERR_SUCCESS ? "no connection" : Reason(rc, err));
   Later(now);
 }
 
-// The socket closed under the loop: a session that ends is tried again at
-// once (a broker restarting is back in a moment), a failed attempt after
-// the pause.
+// The broker ended the session (not our keep-alive giving up on it).
+bool EndedByBroker(int rc, int err) {
+  return rc == MOSQ_ERR_CONN_LOST || rc >= 0x80 ||
+         (rc == MOSQ_ERR_ERRNO && (err == ECONNRESET || err == EPIPE));
+}
+
+// A session that ended waits its pause like a failed attempt: a broker that
+// takes sessions and drops them, or another client with the same id that
+// takes the session over, is then tried at most every 30 s instead of in a
+// loop. Only a session that stood long enough starts the pauses anew.
+void SessionEnded(int64_t now) {
+  const std::string who = "'" + g->cfg.client_id + "'";
+  if (now - g->up_since_ms >= kSteadyMs) {
+    g->backoff_ms = kFirstRetryMs;
+    g->short_sessions = 0;
+    g->said_same_id = false;
+  } else if (EndedByBroker(g->end_rc, g->end_errno)) {
+    ++g->short_sessions;
+  } else {
+    g->short_sessions = 0;  // our keep-alive or the network: not that pattern
+  }
+  if (g->end_rc == MQTT_RC_SESSION_TAKEN_OVER) {
+    // The other client is there now: coming back soon would only take the
+    // session from it again.
+    g->backoff_ms = kLastRetryMs;
+    if (!g->said_same_id)
+      std::fprintf(stderr,
+                   "r94panel: mqtt: %s: the broker gave the session to another client with the "
+                   "same id %s; trying again every %d s\n",
+                   Where().c_str(), who.c_str(), static_cast<int>(kLastRetryMs / 1000));
+    g->said_same_id = true;
+  } else if (g->short_sessions >= kShortSessionsSaid && !g->said_same_id) {
+    std::fprintf(stderr,
+                 "r94panel: mqtt: %s: the broker ends each session soon after accepting it "
+                 "(another client with the same id %s?); trying again\n",
+                 Where().c_str(), who.c_str());
+    g->said_same_id = true;
+  }
+  Later(now);
+}
+
+// The socket closed under the loop.
 void Closed(int64_t now) {
-  if (g->was_up) {
+  if (g->fall_back) {
     g->retry_at_ms = now;
-    g->reported.clear();
-    g->was_up = false;
     return;
   }
-  Report(g->refusal.empty() ? "connection closed" : g->refusal);
+  if (g->was_up) {
+    g->was_up = false;
+    SessionEnded(now);
+    return;
+  }
+  Report(g->refusal.empty() ? Reason(g->end_rc, g->end_errno) : g->refusal);
   Later(now);
 }
 
@@ -259,10 +382,17 @@ bool MqttStart(const FleetConfig& config, Board* board) {
   g = new Session;
   g->cfg = config;
   g->board = board;
+  g->jitter.seed(static_cast<uint32_t>(MonotonicMs() ^ UnixTimeMs()));
   g->wake_fd = NetWakeOpen();
-  if (g->wake_fd < 0 || !Setup()) {
+  if (g->wake_fd < 0) {
     std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n",
                  NetErrorText(errno).c_str());
+    MqttStop();
+    return false;
+  }
+  // The options were checked at start; what is left is the library's own.
+  if (const int rc = Setup(); rc != MOSQ_ERR_SUCCESS) {
+    std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n", mosquitto_strerror(rc));
     MqttStop();
     return false;
   }

@@ -5,8 +5,11 @@
 // (one message per change of the message line).
 //
 // A broker that is absent, refuses or stalls costs one line on stderr; the
-// thread tries again with a growing pause (0.5 s doubling to 30 s) and never
-// holds anything the main loop waits for. While the broker is away the
+// thread tries again with a growing pause (0.5 s doubling to 30 s, less up
+// to a quarter at random), after a session that ended too, and never holds
+// anything the main loop waits for. Only a session that stood a minute
+// starts the pauses anew; sessions that the broker keeps ending at once
+// (another client with the same id) are said once. While the broker is away the
 // events are kept (the last 256) and sent when it is back, and the state is
 // published again at once.
 #pragma once

@@ -182,9 +182,36 @@ bool ParseHttpAddr(std::string_view text, HttpTarget* out, std::string* error) {
   return true;
 }
 
+bool ValidMqttText(std::string_view s) {
+  if (s.size() > 65535) return false;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int n = b < 0x80             ? 1
+                  : (b & 0xE0) == 0xC0 ? 2
+                  : (b & 0xF0) == 0xE0 ? 3
+                  : (b & 0xF8) == 0xF0 ? 4
+                                       : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    // The controls and the non-characters, which the MQTT library refuses.
+    if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F) || (cp & 0xFFFE) == 0xFFFE ||
+        (cp >= 0xFDD0 && cp <= 0xFDEF))
+      return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool ValidPrefix(std::string_view p) {
-  return !p.empty() && p.find_first_of(std::string_view("+#\0", 3)) == p.npos && p.front() != '/' &&
-         p.back() != '/';
+  return !p.empty() && p.find_first_of("+#") == p.npos && p.front() != '/' && p.back() != '/' &&
+         p.size() + sizeof "/events" <= 65535 && ValidMqttText(p);
 }
 
 std::string HostLevel(std::string_view hostname) {
@@ -235,6 +262,11 @@ bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig*
       *error = About(where, "mqtt-password-file", "--mqtt-password-file needs --mqtt-user");
       return false;
     }
+    if (!ValidMqttText(o.mqtt_user)) {
+      *error = About(where, "mqtt-user",
+                     "--mqtt-user: not a user name MQTT can carry (no control characters, UTF-8)");
+      return false;
+    }
     c.user = o.mqtt_user;
     if (!o.mqtt_password_file.empty() &&
         !ReadSecret(where, "mqtt-password-file", o.mqtt_password_file, &c.password, error,
@@ -270,10 +302,16 @@ bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig*
     c.prefix = o.mqtt_prefix.empty() ? "r94/" + host : o.mqtt_prefix;
     if (!ValidPrefix(c.prefix)) {
       *error = About(where, "mqtt-prefix",
-                     "--mqtt-prefix: a topic without + or # that neither starts nor ends with /");
+                     "--mqtt-prefix: a topic in UTF-8 without + or #, control characters or a / "
+                     "at either end");
       return false;
     }
     c.client_id = o.mqtt_client_id.empty() ? "r94panel-" + host : o.mqtt_client_id;
+    if (!ValidMqttText(c.client_id)) {
+      *error = About(where, "mqtt-client-id",
+                     "--mqtt-client-id: an id in UTF-8 without control characters");
+      return false;
+    }
   }
   if (!o.http.empty()) {
     c.http_on = true;

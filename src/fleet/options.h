@@ -60,8 +60,11 @@ bool ParseMqttUrl(std::string_view url, MqttTarget* out, std::string* error);
 // PORT or ADDR:PORT with a numeric IPv4 address, [IPv6] or "localhost";
 // PORT alone binds 127.0.0.1.
 bool ParseHttpAddr(std::string_view text, HttpTarget* out, std::string* error);
+// Text that an MQTT packet can carry and the broker takes: UTF-8 without
+// control characters or non-characters, at most 65535 bytes.
+bool ValidMqttText(std::string_view text);
 // A topic prefix may not be empty, hold the wildcards + and #, start or end
-// with '/' or hold a NUL.
+// with '/', or be text that MQTT cannot carry.
 bool ValidPrefix(std::string_view prefix);
 // The host name as a topic level and client id part: anything but letters,
 // digits, '-', '_' and '.' becomes '_'; empty becomes "terminal".

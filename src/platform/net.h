@@ -30,3 +30,8 @@ struct NetReady {
 // or `wake` was given, at most `timeout_ms` (negative: no limit). Takes the
 // wake-up.
 NetReady NetWait(int wake, int sock, bool want_write, int timeout_ms);
+
+// Ends both directions of a connected socket without closing its
+// descriptor: whoever serves it sees the end at its next read and closes
+// it in its own time.
+void NetShutdown(int sock);

@@ -1,5 +1,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,4 +57,8 @@ NetReady NetWait(int wake, int sock, bool want_write, int timeout_ms) {
     r.writable = fds[1].revents & POLLOUT;
   }
   return r;
+}
+
+void NetShutdown(int sock) {
+  if (sock >= 0) ::shutdown(sock, SHUT_RDWR);
 }

@@ -238,6 +238,13 @@ std::string WithToken(std::string s) {
   return s;
 }
 
+// "a0=1&a1=1&...": `n` arguments.
+std::string Arguments(int n) {
+  std::string q;
+  for (int i = 0; i < n; ++i) q += (i ? "&a" : "a") + std::to_string(i) + "=1";
+  return q;
+}
+
 TEST(FleetHttp, EveryRequestGetsAClearStatusAndNothingElseIsServed) {
   TempDir dir;
   ASSERT_TRUE(dir.Write(kSettings, {0}));
@@ -293,6 +300,29 @@ TEST(FleetHttp, EveryRequestGetsAClearStatusAndNothingElseIsServed) {
        431},
       {"a huge address", "GET /" + std::string(64 * 1024, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
        414},
+      {"500 arguments",
+       "GET /state.json?" + Arguments(500) + " HTTP/1.1\r\n" + host + auth + "\r\n", 414},
+      {"an address of 3 kB", "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+       414},
+      {"two Host lines", "GET /state.json HTTP/1.1\r\n" + host + auth + "Host: 127.0.0.2\r\n\r\n",
+       400},
+      {"two lengths",
+       "GET /state.json HTTP/1.1\r\n" + host + auth +
+           "Content-Length: 0\r\nContent-Length: 5\r\n\r\n",
+       400},
+      {"a length and chunks",
+       "GET /state.json HTTP/1.1\r\n" + host + auth +
+           "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
+       400},
+      {"a control character in a header",
+       "GET /state.json HTTP/1.1\r\n" + host + auth + "X-Note: a\x1b[2Jb\r\n\r\n", 400},
+      {"a blank in a header's name",
+       "GET /state.json HTTP/1.1\r\n" + host + auth + "X Note: a\r\n\r\n", 400},
+      {"a path without its slash", "GET state.json HTTP/1.1\r\n" + host + auth + "\r\n", 400},
+      {"a tab in the path", "GET /state.json\tx HTTP/1.1\r\n" + host + auth + "\r\n", 400},
+      {"a byte that is not ASCII in the path",
+       "GET /st\xc3\xa4te.json HTTP/1.1\r\n" + host + auth + "\r\n", 400},
+      {"a fragment", "GET /state.json#top HTTP/1.1\r\n" + host + auth + "\r\n", 400},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,8 +422,9 @@ int ConnectSoon(uint16_t port) {
 }
 
 // Hundreds of connections at once and a client that sends half a request
-// and waits: the server drops the slow one after its time-out, takes what
-// it can of the crowd and turns the rest away, and meanwhile the
+// and waits: the server drops the slow one at its deadline (if the crowd
+// has not pushed it out before), answers what it can of the crowd and
+// closes the rest to make room, and meanwhile the
 // controller sees the terminal's full panel state on time (r94sim's
 // expectations) and the view still answers.
 TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
@@ -417,7 +448,9 @@ TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
   ASSERT_TRUE(fleet::SendAll(slow, "GET /state.json HT"));
   const auto slow_since = std::chrono::steady_clock::now();
 
-  int answered = 0, rounds = 0;
+  int answered = 0;
+  // The scenario takes at most a minute (its expectations' limits added up).
+  const e2e::Deadline scenario = Seconds(180);
   const std::string request =
       "GET /screen.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   int status = -1;
@@ -435,13 +468,12 @@ TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
       answered += r.status == 200;
       ::close(s);
     }
-    ++rounds;
-    ASSERT_LT(rounds, 200) << "the scenario never ended\n" << sim.err();
+    ASSERT_FALSE(scenario.Passed()) << "the scenario never ended\n" << sim.err();
   }
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "the link suffered\n" << sim.err() << term.err();
   EXPECT_GT(answered, 0);
 
-  // The slow client was dropped by the server (its time-out is 10 s, the
+  // The slow client was dropped by the server (a request has 10 s, the
   // crowds took longer than that), not kept for ever.
   bool closed = false;
   for (e2e::Deadline d = Seconds(kWaitS); !closed && !d.Passed();) {
@@ -457,6 +489,163 @@ TEST(FleetHttp, HundredsOfClientsAndASlowOneLeaveTheLinkUntouched) {
                       << " s";
   ::close(slow);
 
+  EXPECT_EQ(fleet::Get("127.0.0.1", port, "/state.json").status, 200);
+  StopCleanly(term);
+}
+
+// --- Clients that take their time --------------------------------------------------
+
+// A non-blocking connection to the view on 127.0.0.1 from the loopback
+// address `from` (127.0.0.2 and so on: each a client of its own to the
+// server); -1 when it cannot be made.
+int ConnectFrom(const std::string& from, uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return -1;
+  }
+  a.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Clients that send a request a header line at a time, each line well
+// within the server's 10 s of silence, and never finish it.
+class Drippers {
+ public:
+  ~Drippers() {
+    for (int s : socks_) ::close(s);
+  }
+  void Add(int s) {
+    socks_.push_back(s);
+    open_.push_back(true);
+  }
+  // One more line from each that the server has not closed; the number of
+  // those still open. The first line is the request line.
+  int Drip() {
+    int n = 0;
+    for (size_t i = 0; i < socks_.size(); ++i) {
+      if (!open_[i]) continue;
+      char buf[256];
+      const ssize_t got = ::recv(socks_[i], buf, sizeof buf, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != ENOTCONN)) {
+        open_[i] = false;
+        continue;
+      }
+      const std::string line = sent_ ? "X-Drip: " + std::to_string(sent_) + "\r\n"
+                                     : "GET /state.json HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+      if (::send(socks_[i], line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+          errno != EAGAIN && errno != ENOTCONN) {
+        open_[i] = false;
+        continue;
+      }
+      ++n;
+    }
+    ++sent_;
+    return n;
+  }
+
+ private:
+  std::vector<int> socks_;
+  std::vector<bool> open_;
+  int sent_ = 0;
+};
+
+// The answer to one request on a fresh connection from `from`, the
+// drippers dripping every 2 s meanwhile; status 0 when none came.
+int AskWhileDripping(const std::string& from, uint16_t port, Drippers& drippers) {
+  const int s = ConnectFrom(from, port);
+  if (s < 0) return 0;
+  const std::string request =
+      "GET /state.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  std::string got;
+  bool sent = false;
+  for (e2e::Deadline d = Seconds(kWaitS); !d.Passed();) {
+    pollfd p{s, static_cast<short>(sent ? POLLIN : POLLOUT), 0};
+    if (::poll(&p, 1, 2000) == 1) {
+      if (!sent) {
+        sent = fleet::SendAll(s, request);
+      } else {
+        char buf[4096];
+        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+    } else {
+      drippers.Drip();
+    }
+  }
+  ::close(s);
+  return fleet::Parse(got).status;
+}
+
+// Two hundred connections from twenty loopback addresses, ten from the
+// browser's own 127.0.0.1 among them, each sending its request a line at a
+// time: the local browser and a client from an address not seen yet still
+// get their answers at once, the slow ones making room.
+TEST(FleetHttp, SlowClientsFromManyAddressesLeaveRoomForAFreshOne) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Child term;
+  ASSERT_TRUE(
+      term.Start(R94PANEL_BIN, {"--headless", "--demo", "--http", "127.0.0.1:0"}, dir.path()));
+  const uint16_t port = ServedPort(term);
+  ASSERT_NE(port, 0) << term.err();
+  ASSERT_TRUE(WaitState("127.0.0.1", port, "", AtPowerOn)) << term.err();
+
+  Drippers drippers;
+  for (int a = 1; a <= 20; ++a)
+    for (int i = 0; i < 10; ++i) {
+      const int s = ConnectFrom("127.0.0." + std::to_string(a), port);
+      ASSERT_GE(s, 0) << "127.0.0." << a;
+      drippers.Add(s);
+    }
+  // They hold their places a while, a line every 2 s, before anyone asks.
+  for (int i = 0; i < 2; ++i) {
+    drippers.Drip();
+    ::poll(nullptr, 0, 2000);  // the clients' own pace
+  }
+  EXPECT_EQ(AskWhileDripping("127.0.0.1", port, drippers), 200) << "the local browser";
+  EXPECT_EQ(AskWhileDripping("127.0.0.21", port, drippers), 200) << "another address";
+  StopCleanly(term);
+}
+
+// A client that sends a header line every 2 s, never the end of its
+// request, is closed when the request's 10 s are up, although it is never
+// silent for long.
+TEST(FleetHttp, AClientDrippingItsHeadersIsClosedByTheDeadline) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(kSettings, {0}));
+  Child term;
+  ASSERT_TRUE(
+      term.Start(R94PANEL_BIN, {"--headless", "--demo", "--http", "127.0.0.1:0"}, dir.path()));
+  const uint16_t port = ServedPort(term);
+  ASSERT_NE(port, 0) << term.err();
+  Drippers drippers;
+  const int s = ConnectFrom("127.0.0.1", port);
+  ASSERT_GE(s, 0);
+  drippers.Add(s);
+  const auto since = std::chrono::steady_clock::now();
+  // Forty lines are 80 s: eight times the deadline.
+  int lines = 0, open = 1;
+  for (; lines < 40 && open > 0; ++lines) {
+    open = drippers.Drip();
+    if (open == 0) break;
+    pollfd p{s, POLLIN, 0};  // the client's pace, or the server's end
+    ::poll(&p, 1, 2000);
+  }
+  EXPECT_EQ(open, 0) << "still open after " << lines << " lines, "
+                     << std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::steady_clock::now() - since)
+                            .count()
+                     << " s";
   EXPECT_EQ(fleet::Get("127.0.0.1", port, "/state.json").status, 200);
   StopCleanly(term);
 }

@@ -112,11 +112,18 @@ TEST(FleetOptions, ViewAddress) {
 TEST(FleetOptions, TopicPrefixAndHostLevel) {
   EXPECT_TRUE(ValidPrefix("r94/grinder-3"));
   EXPECT_TRUE(ValidPrefix("plant/hall 2/r94"));
-  for (const char* bad : {"", "/r94", "r94/", "r94/+", "r94/#", "a/#/b"}) {
+  EXPECT_TRUE(ValidPrefix("werk/schleifmaschine-\xc3\xa4"));
+  // Besides the wildcards and the slashes at the ends, what the MQTT library
+  // refuses to send: a control character, bytes that are not UTF-8, a
+  // surrogate or overlong form, a non-character.
+  for (const char* bad : {"", "/r94", "r94/", "r94/+", "r94/#", "a/#/b", "r94/\x1b[2J", "r94/a\tb",
+                          "r94/\x7f", "r94/\xc2\x85", "r94/\xff", "r94/\xc3", "r94/\xed\xa0\x80",
+                          "r94/\xc0\xaf", "r94/\xef\xbf\xbf"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ValidPrefix(bad));
   }
   EXPECT_FALSE(ValidPrefix(std::string_view("r94\0x", 5)));
+  EXPECT_FALSE(ValidPrefix(std::string(65530, 'a')));
   EXPECT_EQ(HostLevel("grinder-3.shop"), "grinder-3.shop");
   EXPECT_EQ(HostLevel("a/b+c#d e"), "a_b_c_d_e");
   EXPECT_EQ(HostLevel(""), "terminal");
@@ -207,6 +214,24 @@ TEST_F(FleetFiles, OptionsThatDoNotGoTogetherAreRefused) {
          o.mqtt_prefix = "r94/#";
        },
        false, "--mqtt-prefix"},
+      {"prefix with a control character",
+       [](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_prefix = "r94/\x01";
+       },
+       false, "--mqtt-prefix"},
+      {"client id not UTF-8",
+       [](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_client_id = "grinder-\xff";
+       },
+       false, "--mqtt-client-id"},
+      {"user with a line end",
+       [](FleetOptions& o) {
+         o.mqtt = "mqtt://b";
+         o.mqtt_user = "op\n";
+       },
+       false, "--mqtt-user"},
       {"token file without the view", [&](FleetOptions& o) { o.http_token_file = token; }, false,
        "--http"},
       {"open bind without a token", [](FleetOptions& o) { o.http = "0.0.0.0:8094"; }, false,
