@@ -93,6 +93,10 @@ void NetWake(int wake) {
   send(Sock(wake), &one, 1, 0);
 }
 
+void NetShutdown(int sock) {
+  if (sock >= 0) ::shutdown(Sock(sock), SD_BOTH);
+}
+
 void NetWakeClose(int wake) {
   if (wake >= 0) closesocket(Sock(wake));
 }

@@ -183,7 +183,9 @@ std::vector<Area> Pictures(const xvfb::Server& x, const std::string& renderer, i
   r.CountMaps(&maps, &unmaps);
   EXPECT_EQ(maps, 1) << renderer;
   EXPECT_EQ(unmaps, 0) << renderer;
-  shots.push_back(r.Whole());
+  // Until the link is up the band below the panel names the device, which
+  // is each run's own pty: the panel's rows only.
+  shots.push_back(r.Screen(0, 0, 640, 376));
 
   struct Step {
     int32_t xosx;
