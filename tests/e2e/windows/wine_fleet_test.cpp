@@ -10,6 +10,7 @@
 
 #include "e2e/fleet.h"
 #include "e2e/harness.h"
+#include "e2e/windows/wine.h"
 
 namespace {
 
@@ -23,16 +24,21 @@ constexpr int kWaitS = 60;  // a program up under wine, on a loaded machine
 const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all",
                                            "WINEDLLOVERRIDES=mscoree,mshtml="};
 
+// Each case runs a copy of the terminal named after its folder, so that its
+// end from outside closes only its own (wine.h).
 bool StartPanel(Child* c, const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {R94PANEL_EXE, "--headless", "--demo"});
+  const std::string exe = wine::OwnTerminal(dir);
+  if (exe.empty()) return false;
+  args.insert(args.begin(), {dir.File(exe), "--headless", "--demo"});
   return c->Start("/usr/bin/wine", args, dir.path(), kWineEnv);
 }
 
-// A console interrupt (wine turns SIGINT into Ctrl+C): the orderly end.
-void InterruptCleanly(Child& c) {
-  ASSERT_TRUE(c.Signal(SIGINT));
+// WM_CLOSE, as Windows sends it to a window program: the orderly end. Two
+// terminals of one case share the copy, and both end at the first close.
+void CloseCleanly(Child& c, const TempDir& dir) {
+  wine::Close(R94_WINEPREFIX, wine::TerminalName(dir));
   int status = 0;
-  ASSERT_TRUE(c.WaitEnd(Seconds(kWaitS), &status)) << "no exit after Ctrl+C\n" << c.err();
+  ASSERT_TRUE(c.WaitEnd(Seconds(kWaitS), &status)) << "no exit after the close\n" << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
 }
 
@@ -54,7 +60,7 @@ TEST(WineFleet, MqttStateReachesTheNativeBrokerAndTheEndSaysOffline) {
       << sub.raw() << term.err();
   EXPECT_TRUE(term.WaitStderr("mqtt: connected to 127.0.0.1:", Seconds(kWaitS))) << term.err();
 
-  InterruptCleanly(term);
+  CloseCleanly(term, dir);
   EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
   // Said by the terminal and followed by a clean disconnect: the broker
   // dropped the last will rather than sending it.
@@ -113,7 +119,7 @@ TEST(WineFleet, HttpViewAnswersCurlFromTheLinuxSide) {
   EXPECT_EQ(picture.w, 328);
   EXPECT_EQ(picture.h, 248);
   EXPECT_EQ(Curl(base + "/nothing").status, 404);
-  InterruptCleanly(term);
+  CloseCleanly(term, dir);
 }
 
 // mqtts with the shop's CA and a client certificate the broker insists on,
@@ -152,9 +158,9 @@ TEST(WineFleet, MqttsWithTheShopsCaAndAClientCertificate) {
       "state", [](const json& s) { return s["link"] == "up"; }, Seconds(kWaitS)))
       << sub.raw();
   EXPECT_TRUE(foreign.WaitStderr("; trying again", Seconds(kWaitS))) << foreign.err();
-  InterruptCleanly(foreign);
+  CloseCleanly(foreign, dir);
   EXPECT_EQ(Child::Count(foreign.err(), "trying again"), 1) << foreign.err();
-  InterruptCleanly(good);
+  CloseCleanly(good, dir);
   EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
 }
 

@@ -152,12 +152,13 @@ TEST(WineText, AConfigurationFileWithANonAsciiNameIsRead) {
 }
 
 // The help lists what this build's option table offers: network publishing
-// only if the build has it (a build without it refuses its options).
+// only if the build has it (a build without it refuses its options; one
+// with it refuses the broker's bad address, so either ends at once).
 TEST(WineText, HelpSpeaksOfWindowsAndOffersWhatTheBuildHas) {
   TempDir dir;
   int status = 0;
   Child mqtt;
-  ASSERT_TRUE(mqtt.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--mqtt=mqtt://x"},
+  ASSERT_TRUE(mqtt.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--mqtt=no-scheme://x"},
                          dir.path(), wine::Env(R94_WINEPREFIX)));
   ASSERT_TRUE(mqtt.WaitExit(Seconds(kStartS), &status)) << mqtt.err();
   const bool publishes =
@@ -174,7 +175,7 @@ TEST(WineText, HelpSpeaksOfWindowsAndOffersWhatTheBuildHas) {
     EXPECT_NE(help.find(want), std::string::npos) << want << " missing:\n" << help;
   for (const char* linux_only : {"XDG", "~/", "/dev/", "by-id"})
     EXPECT_EQ(help.find(linux_only), std::string::npos) << linux_only << " in:\n" << help;
-  for (const char* publishing : {"--mqtt", "--http", "docs/fleet.md"})
+  for (const char* publishing : {"--mqtt", "--http", "fleet.md"})
     EXPECT_EQ(help.find(publishing) != std::string::npos, publishes)
         << publishing << (publishes ? " missing" : " offered") << ":\n"
         << help;
