@@ -10,6 +10,7 @@
 #include "link/records.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void SaveBMP() {
   // taken is the window's title for a moment, and a line for the log.
   const std::string path = InWorkFolder(name);
   const bool saved = WriteFileAtomic(path.c_str(), image, sizeof image);
-  std::fprintf(stderr, "r94panel: %s %s\n", saved ? "saved" : "cannot save", path.c_str());
+  LogPrintf("r94panel: %s %s\n", saved ? "saved" : "cannot save", path.c_str());
   DisplayNotice((std::string(saved ? "saved " : "cannot save ") + name).c_str());
 }
 

@@ -116,7 +116,7 @@ int RunReplay(const std::string& file, const std::string& shots_dir) {
   std::string text, error;
   if (!ReadWholeFile(file.c_str(), &text, &error)) {
     std::fprintf(stderr, "r94panel: %s: %s\n", file.c_str(), error.c_str());
-    return 1;
+    return 2;
   }
   Recording rec;
   if (!ParseRecording(text, &rec, &error) || !PlayRecording(rec, false, &error)) {

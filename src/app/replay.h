@@ -13,7 +13,8 @@
 
 #include "link/rec_format.h"
 
-// The whole program run for --replay: 0 played, 1 refused or failed.
+// The whole program run for --replay: 0 played, 1 refused or failed, 2 no
+// regular file to read (a FIFO, a device, nothing).
 int RunReplay(const std::string& file, const std::string& shots_dir);
 
 // Plays `rec` from the start state; `draw` false only runs the link (the

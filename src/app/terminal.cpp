@@ -33,6 +33,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/link_thread.h"
+#include "platform/log.h"
 #include "platform/quit.h"
 #include "platform/serial_list.h"
 #include "platform/wake.h"
@@ -155,7 +156,7 @@ bool StartDemo(const CliOptions& opt, std::string* device) {
   if (!opt.demo && !opt.tour) return true;
   std::string error;
   if (DemoStart(opt.tour, device, &error)) return true;
-  std::fprintf(stderr, "r94panel: the demo cannot start: %s\n", error.c_str());
+  LogPrintf("r94panel: the demo cannot start: %s\n", error.c_str());
   return false;
 }
 
@@ -203,6 +204,12 @@ int RunTerminal(int argc, char** argv) {
     case CliResult::Run: break;
   }
   if (!opt.replay.empty()) return RunReplay(opt.replay, opt.shots);
+  // A FIFO or a device would hold the terminal, or take the recording
+  // nowhere: refused before anything starts, as a bad option is.
+  if (!opt.record.empty() && !RegularFileOrAbsent(opt.record.c_str(), &error)) {
+    std::fprintf(stderr, "r94panel: --record %s: %s\n", opt.record.c_str(), error.c_str());
+    return 2;
+  }
   std::string folder, why;
   if (!UseFolder(opt.workdir, &folder, &why)) {
     std::fprintf(stderr, "r94panel: cannot keep files in %s: %s\n", opt.workdir.c_str(),
@@ -242,7 +249,7 @@ int RunTerminal(int argc, char** argv) {
   if (InitGraph() != 0) {
     std::puts("Malo pameti");
     std::fflush(stdout);
-    std::fprintf(stderr, "r94panel: %s\n", GraphError());
+    LogPrintf("r94panel: %s\n", GraphError());
     return 1;
   }
   if (!StartDemo(opt, &device)) {
@@ -252,8 +259,7 @@ int RunTerminal(int argc, char** argv) {
   SetSessionStart(MonotonicUs());
   if (!opt.record.empty()) {
     if (!RecordStart(opt.record, device, &error)) {
-      std::fprintf(stderr, "r94panel: cannot record to %s: %s\n", opt.record.c_str(),
-                   error.c_str());
+      LogPrintf("r94panel: cannot record to %s: %s\n", opt.record.c_str(), error.c_str());
       DemoStop();
       CloseGraph();
       return 1;

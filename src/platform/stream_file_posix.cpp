@@ -5,12 +5,27 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/stream_file.h"
 
 int StreamOpen(const char* path, bool append, std::string* error) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  if (!RegularFileOrAbsent(path, error)) return -1;
+  // Not blocking, should a FIFO take the name between the look and the
+  // open: its open would wait for a reader.
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
   const int fd = ::open(path, flags, 0644);
-  if (fd < 0) *error = std::strerror(errno);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/stream_file.h"
 
 namespace {
@@ -23,8 +24,18 @@ std::wstring Wide(const char* s) {
 int StreamOpen(const char* path, bool append, std::string* error) {
   const int flags =
       _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : _O_TRUNC);
+  if (!RegularFileOrAbsent(path, error)) return -1;
   const int fd = _wopen(Wide(path).c_str(), flags, _S_IREAD | _S_IWRITE);
-  if (fd < 0) *error = std::strerror(errno);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct _stat64 st {};
+  if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    *error = "not a regular file";
+    _close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -68,7 +79,7 @@ bool ReadWholeFile(const char* path, std::string* out, std::string* error) {
     return false;
   }
   struct _stat64 st {};
-  if (_fstat64(fd, &st) != 0 || !(st.st_mode & _S_IFREG)) {
+  if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     *error = "not a regular file";
     _close(fd);
     return false;

@@ -1,17 +1,14 @@
 // r94sim: the controller simulator on a pseudo-terminal or a real tty, as an
 // interactive controller, the built-in tour, or a scenario that checks the
 // terminal on the other end.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "link/rec_format.h"
 #include "platform/options.h"
 #include "platform/sim_port.h"
+#include "platform/stream_file.h"
 #include "sim/port_io.h"
 #include "sim/replay.h"
 #include "sim/scenario.h"
@@ -106,13 +103,10 @@ void Plug(void* ctx, bool on) {
   }
 }
 
-bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return true;
+// The whole of a regular file: a FIFO or a device (/dev/zero) is refused
+// rather than waited for or read without end.
+bool ReadFile(const std::string& path, std::string* text, std::string* why) {
+  return ReadWholeFile(path.c_str(), text, why);
 }
 
 }  // namespace
@@ -141,9 +135,8 @@ int main(int argc, char** argv) {
   Recording recording;
   if (!opt.replay.empty()) {
     std::string text;
-    if (!ReadFile(opt.replay, &text)) {
-      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(),
-                   std::strerror(errno));
+    if (!ReadFile(opt.replay, &text, &why)) {
+      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(), why.c_str());
       return 2;
     }
     if (!ParseRecording(text, &recording, &why)) {
@@ -160,8 +153,8 @@ int main(int argc, char** argv) {
   std::string name = "tour", text = kTourScenario, error;
   if (!scenarioFile.empty()) {
     name = scenarioFile;
-    if (!ReadFile(scenarioFile, &text)) {
-      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+    if (!ReadFile(scenarioFile, &text, &error)) {
+      std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), error.c_str());
       return 2;
     }
   }

@@ -5,6 +5,9 @@
 // state line on stderr, stamped, once; SIGUSR1 must give the counters.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -296,15 +299,44 @@ TEST(Recording, TheTourReplayedGivesTheLiveCaptures) {
       << replay.err();
 }
 
+// A disk that takes only so much more of a file, for the programs started
+// while it lasts: their file size limit, with its signal ignored (both are
+// inherited), so a write past it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = old_;
+    l.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*signal_)(int) = nullptr;
+};
+
 TEST(Recording, AFullDiskStopsTheRecordingNotTheTerminal) {
   TempDir dir;
   Pty pty;
   Child c;
-  ASSERT_TRUE(c.Start(
-      R94PANEL_BIN, {"--headless", "--device", pty.slave(), "--record", "/dev/full"}, dir.path()));
-  ASSERT_TRUE(
-      c.WaitStderr("recording stopped: /dev/full: No space left on device", Seconds(kWaitS)))
-      << c.err();
+  {
+    const FileSizeLimit full(16 * 1024);
+    ASSERT_TRUE(c.Start(R94PANEL_BIN,
+                        {"--headless", "--device", pty.slave(), "--record", dir.File("full.rec")},
+                        dir.path()));
+  }
+  {
+    Controller controller(&pty, Line::Good);
+    ASSERT_TRUE(c.WaitStderr("recording stopped: " + dir.File("full.rec") + ": File too large",
+                             Seconds(kWaitS)))
+        << c.err();
+  }
   // Still the terminal: the full state every three seconds.
   pty.Pending();
   Bytes msg;
@@ -352,6 +384,78 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
                      "offset 44: the recorded bytes and ticks do not lead to this pass"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names that are no regular file: a FIFO, whose open waits for its other
+// end, and devices that give bytes without end.
+struct NotAFile {
+  const char* name;
+  const char* device;  // "" for a FIFO made in the folder
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+
+class NotARegularFile : public ::testing::TestWithParam<NotAFile> {
+ protected:
+  // `name` in `dir` made the case's FIFO, or a link to its device.
+  std::string Make(const TempDir& dir, const std::string& name) {
+    const std::string path = dir.File(name);
+    if (*GetParam().device)
+      EXPECT_TRUE(dir.Symlink(GetParam().device, name));
+    else
+      EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+};
+
+TEST_P(NotARegularFile, IsRefusedAtOnceInOneLineWithStatus2) {
+  TempDir dir;
+  const std::string path = Make(dir, "session.rec");
+  struct Use {
+    std::string program;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Use uses[] = {
+      {R94PANEL_BIN,
+       {"--headless", "--record", path},
+       "r94panel: --record " + path + ": not a regular file\n"},
+      {R94PANEL_BIN, {"--replay", path}, "r94panel: " + path + ": not a regular file\n"},
+      {R94SIM_BIN,
+       {"--pty", "--replay", path},
+       "r94sim: cannot read " + path + ": not a regular file\n"},
+  };
+  for (const Use& u : uses) {
+    SCOPED_TRACE(u.program + " " + u.args[u.args.size() - 2]);
+    Child c;
+    ASSERT_TRUE(c.Start(u.program, u.args, dir.path()));
+    EXPECT_EQ(c.Finish(Seconds(kWaitS)), 2) << c.err();  // -1: it hung, and is killed
+    EXPECT_EQ(c.err(), u.says);
+  }
+}
+
+// The alarm journal's name in the working folder taken by one: the journal
+// goes on stderr alone, and the terminal runs and ends as ever.
+TEST_P(NotARegularFile, AsTheAlarmJournalIsSkippedWithALine) {
+  TempDir dir;
+  const std::string path = Make(dir, "r94alarms.log");
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  ASSERT_TRUE(c.WaitStderr(
+      "alarm journal " + path + ": not a regular file; the entries go on stderr only\n",
+      Seconds(kWaitS)))
+      << c.err();
+  Bytes msg;
+  ASSERT_TRUE(pty.ReadMessage(&msg, Seconds(kWaitS)));
+  EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
+  StopCleanly(c);
+  EXPECT_EQ(Child::Count(c.err(), "alarm journal"), 1) << c.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NotARegularFile,
+                         ::testing::Values(NotAFile{"Fifo", ""}, NotAFile{"DevZero", "/dev/zero"},
+                                           NotAFile{"DevUrandom", "/dev/urandom"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A session recorded by one terminal, played by r94sim into another: the
 // second terminal receives the very bytes, no faster than recorded.

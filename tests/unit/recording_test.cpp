@@ -3,6 +3,8 @@
 // reach, mangled recordings that never crash the reader or the replay, and
 // the writer on a real file and on a full disk.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "app/replay.h"
 #include "link/rec_format.h"
 #include "link_fixture.h"
+#include "platform/log.h"
 #include "platform/stream_file.h"
 
 namespace {
@@ -253,10 +256,33 @@ TEST(RecordingWriter, TwoThreadsIntoOneFileThatReadsBack) {
   EXPECT_EQ(r.events.back().kind, RecKind::End);
 }
 
+// A disk that takes only so much more of a file: the process's file size
+// limit, with its signal ignored, so a write past it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = old_;
+    l.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*signal_)(int) = nullptr;
+};
+
 TEST(RecordingWriter, AFullDiskEndsTheRecordingNotTheCaller) {
+  TempFile f;
   std::string error;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(RecordStart("/dev/full", "/dev/test", &error)) << error;
+  const FileSizeLimit full(64 * 1024);
+  ASSERT_TRUE(RecordStart(f.path(), "/dev/test", &error)) << error;
   const Bytes fz = Frame('Z', {});
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (RecordingOn() && std::chrono::steady_clock::now() < give_up) {
@@ -265,8 +291,9 @@ TEST(RecordingWriter, AFullDiskEndsTheRecordingNotTheCaller) {
   }
   EXPECT_FALSE(RecordingOn()) << "the writer never noticed the full disk";
   RecordStop();
+  LogFlush();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("recording stopped: /dev/full: No space left on device"), std::string::npos)
+  EXPECT_NE(said.find("recording stopped: " + f.path() + ": File too large"), std::string::npos)
       << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
