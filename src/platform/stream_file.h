@@ -21,3 +21,8 @@ int64_t FileSizeOf(const char* path);
 bool RenameOver(const char* from, const char* to);
 // The whole regular file; false with the reason.
 bool ReadWholeFile(const char* path, std::string* out, std::string* error);
+// A regular file opened to be read a piece at a time (nothing else is
+// opened, nor waited for); -1 with the reason.
+int StreamOpenRead(const char* path, std::string* error);
+// Up to n bytes: how many, 0 at the end, -1 with the reason.
+long StreamRead(int fd, void* data, size_t n, std::string* error);

@@ -143,6 +143,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "r94sim: %s: %s\n", opt.replay.c_str(), why.c_str());
       return 2;
     }
+    if (recording.cut)
+      std::fprintf(stderr,
+                   "r94sim: %s: recording ends early at byte %llu (cut off); playing what is "
+                   "whole\n",
+                   opt.replay.c_str(), static_cast<unsigned long long>(recording.whole_bytes));
   }
   if (!link.empty() && !device.empty()) {
     std::fprintf(stderr, "r94sim: --link goes with --pty, not with --device\n");

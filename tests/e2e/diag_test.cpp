@@ -344,6 +344,19 @@ TEST(Recording, AFullDiskStopsTheRecordingNotTheTerminal) {
   EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
   StopCleanly(c);
   EXPECT_EQ(Child::Count(c.err(), "recording stopped"), 1) << c.err();
+
+  // What the disk took plays, up to where it ends.
+  const std::string text = Text(dir.File("full.rec"));
+  Child replay;
+  ASSERT_TRUE(replay.Start(
+      R94PANEL_BIN, {"--replay", dir.File("full.rec"), "--shots", dir.File("shots")}, dir.path()));
+  Ends(replay, 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(replay.err(), m,
+                                std::regex(": recording ends early at byte (\\d+) \\(cut off\\)")))
+      << replay.err();
+  EXPECT_LE(std::stoull(m[1]), text.rfind('\n') + 1);
+  EXPECT_GE(Files(dir.File("shots")).size(), 1u);
 }
 
 struct BadRecording {
@@ -371,19 +384,66 @@ const char kHead[] = "# r94panel recording 1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, RefusedReplay,
-    ::testing::Values(
-        BadRecording{"CutOff", std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n",
-                     "offset 63: no end entry: the recording was cut off"},
-        BadRecording{"CutInALine", std::string(kHead) + "0 O\n10 R AA 5A 0",
-                     "offset 27: the last line is cut off"},
-        BadRecording{"Newer", "# r94panel recording 7\n0 E\n",
-                     "offset 0: format 7 is newer than this program reads (1)"},
-        BadRecording{"Corrupt", std::string(kHead) + "0 O\n10 R AA 5A 0G FC\n20 E\n",
-                     "offset 27: '0G' is not a byte in hex"},
-        BadRecording{"PassNeverReached",
-                     std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
-                     "offset 44: the recorded bytes and ticks do not lead to this pass"}),
+    ::testing::Values(BadRecording{"Newer", "# r94panel recording 7\n0 E\n",
+                                   "offset 0: format 7 is newer than this program reads (1)"},
+                      BadRecording{"Corrupt", std::string(kHead) + "0 O\n10 R AA 5A 0G FC\n20 E\n",
+                                   "offset 27: '0G' is not a byte in hex"},
+                      BadRecording{
+                          "PassNeverReached",
+                          std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
+                          "offset 44: the recorded bytes and ticks do not lead to this pass"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recording cut off (a full disk, a crash) plays what is whole, and says
+// where that ends.
+struct CutRecording {
+  const char* name;
+  std::string text;
+  uint64_t ends;
+  size_t shots;
+};
+
+void PrintTo(const CutRecording& c, std::ostream* os) { *os << c.name; }
+
+class CutReplay : public ::testing::TestWithParam<CutRecording> {};
+
+TEST_P(CutReplay, PlaysWhatIsWholeAndSaysWhereItEnds) {
+  TempDir dir;
+  ASSERT_TRUE(dir.WriteText("cut.rec", GetParam().text));
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--replay", dir.File("cut.rec"), "--shots", dir.File("shots")},
+                      dir.path()));
+  Ends(c, 0);
+  EXPECT_EQ(c.err(), "r94panel: " + dir.File("cut.rec") + ": recording ends early at byte " +
+                         std::to_string(GetParam().ends) + " (cut off); replaying what is whole\n");
+  EXPECT_EQ(Files(dir.File("shots")).size(), GetParam().shots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, CutReplay,
+    ::testing::Values(
+        CutRecording{"NoEndEntry",
+                     std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n", 63, 1},
+        CutRecording{"InALine", std::string(kHead) + "0 O\n10 R AA 5A 0", 27, 0},
+        // The second pass took a frame whose line the cut took.
+        CutRecording{
+            "BeforeAPassItsBytes",
+            std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n30 Q 2 0 0 0 0 0 0\n",
+            63, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 2^53 ticks in an 85-byte recording: played, and at once.
+TEST(Recording, AGapOfTwoToThe53TicksReplaysAtOnce) {
+  TempDir dir;
+  const std::string gap = std::to_string(uint64_t{1} << 53);
+  ASSERT_TRUE(dir.WriteText("gap.rec", std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 T " + gap +
+                                           "\n30 Q 1 " + gap + " 0 0 0 0 0\n40 E\n"));
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--replay", dir.File("gap.rec"), "--shots", dir.File("shots")},
+                      dir.path()));
+  EXPECT_EQ(c.Finish(Seconds(kWaitS)), 0) << "-1: still stepping tick by tick\n" << c.err();
+  EXPECT_EQ(Files(dir.File("shots")).size(), 1u);
+}
 
 // Names that are no regular file: a FIFO, whose open waits for its other
 // end, and devices that give bytes without end.

@@ -87,9 +87,6 @@ const std::vector<Refusal>& Refusals() {
       {"another file", "P3\n1 1 255\n", "offset 0: not an r94panel recording"},
       {"newer format", "# r94panel recording 2\n0 E\n", "offset 0: format 2 is newer"},
       {"no version", "# r94panel recording x\n0 E\n", "offset 0: no format version"},
-      {"header only", Head(), "offset 23: no end entry"},
-      {"cut inside a line", Head() + "0 O\n12 R AA 5", "offset 27: the last line is cut off"},
-      {"cut after a line", Head() + "0 O\n12 R AA 5A 00 FC\n", "offset 44: no end entry"},
       {"not hex", Head() + "0 R AA ZZ\n1 E\n", "offset 23: 'ZZ' is not a byte"},
       {"a byte of three digits", Head() + "0 R AAA\n1 E\n", "offset 23: 'AAA' is not a byte"},
       {"no bytes", Head() + "0 R\n1 E\n", "offset 23: no bytes"},
@@ -127,7 +124,84 @@ TEST(RecordingFormat, RefusesNamingTheOffset) {
   }
 }
 
+// A recording cut off (a full disk, a crash) is what it holds up to its
+// last whole line.
+TEST(RecordingFormat, ACutOffRecordingIsTakenUpToItsLastWholeLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kinds;
+    uint64_t whole;
+  };
+  const Case cases[] = {
+      {"header only", Head(), "", 23},
+      {"cut inside a line", Head() + "0 O\n12 R AA 5", "O", 27},
+      {"cut after a line", Head() + "0 O\n12 R AA 5A 00 FC\n", "OR", 44},
+      {"cut in the middle of a number", Head() + "0 O\n5 T 1", "O", 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(ParseRecording(c.text, &r, &error)) << error;
+    std::string kinds;
+    for (const RecEvent& e : r.events) kinds += "OXRSTKQE"[static_cast<int>(e.kind)];
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.whole_bytes, c.whole);
+  }
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ParseRecording(Session(), &r, &error)) << error;
+  EXPECT_FALSE(r.cut);
+  EXPECT_FALSE(ParseRecording(Head() + "0 E\n1 O", &r, &error));
+  EXPECT_EQ(error, "offset 27: an entry after the end");
+}
+
 class Replay : public LinkTest {};
+
+// The passes whose bytes the cut took end the play, where they begin.
+TEST_F(Replay, ACutOffRecordingPlaysUpToWhereItsLinkEntriesEnd) {
+  const Bytes fz = Frame('Z', {});
+  std::string t = Head() + "0 O\n";
+  FormatBytes(&t, 1, 'R', fz.data(), fz.size());
+  FormatPass(&t, 2, {1, 0, 0, 0, 0, 0, 0});
+  const uint64_t lost_pass = t.size();
+  // The pass on the second frame came before the frame's line, which the
+  // cut took.
+  FormatPass(&t, 3, {2, 0, 0, 0, 0, 0, 0});
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ParseRecording(t, &r, &error)) << error;
+  uint64_t cut_at = 0;
+  ASSERT_TRUE(PlayRecording(r, false, &error, &cut_at)) << error;
+  EXPECT_EQ(cut_at, lost_pass);
+  EXPECT_EQ(TakeLinkStats().Frames(), 1u);
+  // Cut after the last pass: the play ends where the file does.
+  ASSERT_TRUE(ParseRecording(t.substr(0, lost_pass + 5), &r, &error)) << error;
+  ASSERT_TRUE(PlayRecording(r, false, &error, &cut_at)) << error;
+  EXPECT_EQ(cut_at, lost_pass);
+  // Whole: played to the end entry.
+  ASSERT_TRUE(ParseRecording(t.substr(0, lost_pass) + "9 E\n", &r, &error)) << error;
+  ASSERT_TRUE(PlayRecording(r, false, &error, &cut_at)) << error;
+  EXPECT_EQ(cut_at, UINT64_MAX);
+}
+
+// A gap of 2^53 ticks (285 years' worth) plays at once, to the very count.
+TEST_F(Replay, AnIdleGapOfAnyLengthPlaysAtOnce) {
+  const Bytes fz = Frame('Z', {});
+  std::string t = Head() + "0 O\n";
+  FormatBytes(&t, 1, 'R', fz.data(), fz.size());
+  FormatTicks(&t, 2, uint64_t{1} << 53);
+  FormatPass(&t, 3, {1, uint64_t{1} << 53, 0, 0, 0, 0, 0});
+  t += "4 E\n";
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ParseRecording(t, &r, &error)) << error;
+  ASSERT_TRUE(PlayRecording(r, false, &error)) << error;
+  EXPECT_EQ(TakeLinkStats().ticks, uint64_t{1} << 53);
+  EXPECT_EQ(ComErr.load(), 1) << "the watchdog ran out over the gap";
+}
 
 TEST_F(Replay, RefusesAPassTheBytesNeverReach) {
   struct Case {
