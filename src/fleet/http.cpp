@@ -30,6 +30,7 @@
 #include "fleet/page.h"
 #include "fleet/png.h"
 #include "graphics/panel.h"
+#include "platform/log.h"
 #include "platform/net.h"
 
 namespace {
@@ -201,14 +202,14 @@ bool HttpStart(const FleetConfig& config, Board* board) {
       MHD_OPTION_EXTERNAL_LOGGER, Quiet, nullptr, MHD_OPTION_END);
   const std::string shown = t.ipv6 ? "[" + t.addr + "]" : t.addr;
   if (!g->daemon) {
-    std::fprintf(stderr, "r94panel: http: cannot serve on %s:%u: %s\n", shown.c_str(), t.port,
-                 std::strerror(errno));
+    LogPrintf("r94panel: http: cannot serve on %s:%u: %s\n", shown.c_str(), t.port,
+              std::strerror(errno));
     HttpStop();
     return false;
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(g->daemon, MHD_DAEMON_INFO_BIND_PORT);
-  std::fprintf(stderr, "r94panel: http: the view is on http://%s:%u/\n", shown.c_str(),
-               info ? info->port : t.port);
+  LogPrintf("r94panel: http: the view is on http://%s:%u/\n", shown.c_str(),
+            info ? info->port : t.port);
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/net.h"
 
 //-----------------------------------------------------------------------------
@@ -85,7 +86,7 @@ void Report(std::string reason) {
   if (!reason.empty() && reason.back() == '.') reason.pop_back();
   if (reason == g->reported) return;
   g->reported = reason;
-  std::fprintf(stderr, "r94panel: mqtt: %s: %s; trying again\n", Where().c_str(), reason.c_str());
+  LogPrintf("r94panel: mqtt: %s: %s; trying again\n", Where().c_str(), reason.c_str());
 }
 
 void Publish(const std::string& sub, const std::string& payload, int qos, bool retain) {
@@ -103,8 +104,8 @@ void OnConnect(mosquitto*, void*, int rc) {
   g->backoff_ms = kFirstRetryMs;
   g->refusal.clear();
   if (!g->reported.empty() || g->first) {
-    std::fprintf(stderr, "r94panel: mqtt: connected to %s, topics %s/...\n", Where().c_str(),
-                 g->cfg.prefix.c_str());
+    LogPrintf("r94panel: mqtt: connected to %s, topics %s/...\n", Where().c_str(),
+              g->cfg.prefix.c_str());
   }
   g->first = false;
   g->reported.clear();
@@ -261,7 +262,7 @@ bool MqttStart(const FleetConfig& config, Board* board) {
   g->board = board;
   g->wake_fd = NetWakeOpen();
   if (g->wake_fd < 0 || !Setup()) {
-    std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n", std::strerror(errno));
+    LogPrintf("r94panel: mqtt: cannot set up the client: %s\n", std::strerror(errno));
     MqttStop();
     return false;
   }
