@@ -17,124 +17,13 @@
 #include "link/link_stats.h"
 #include "link/panel_state.h"
 #include "link/records.h"
-#include "platform/stream_file.h"
+#include "platform/recording_file.h"
 #include "screens/screen.h"
 
 namespace {
 
-// A recording's entries in file order, each with its bytes (Rx, Tx).
-class Entries {
- public:
-  virtual ~Entries() = default;
-  // False at the end of what is whole, or on a refusal (error() says it).
-  virtual bool Next(RecEvent* e, const uint8_t** bytes) = 0;
-  // Once Next has said the end: the recording was cut off at whole().
-  virtual bool cut() const = 0;
-  virtual uint64_t whole() const = 0;
-  virtual const std::string& error() const = 0;
-};
-
+using Entries = RecordingEntries;
 using OpenEntries = std::function<std::unique_ptr<Entries>()>;
-
-class MemoryEntries : public Entries {
- public:
-  explicit MemoryEntries(const Recording& r) : r_(r) {}
-  bool Next(RecEvent* e, const uint8_t** bytes) override {
-    if (next_ == r_.events.size()) return false;
-    *e = r_.events[next_++];
-    *bytes = r_.bytes.data() + e->first;
-    return true;
-  }
-  bool cut() const override { return r_.cut; }
-  uint64_t whole() const override { return r_.whole_bytes; }
-  const std::string& error() const override { return error_; }
-
- private:
-  const Recording& r_;
-  size_t next_ = 0;
-  std::string error_;
-};
-
-// The file read a piece at a time and never held whole: a replay takes
-// the same memory for an hour's recording as for a minute's.
-class FileEntries : public Entries {
- public:
-  ~FileEntries() override {
-    if (fd_ >= 0) StreamClose(fd_, false);
-  }
-  bool Open(const std::string& path, std::string* error) {
-    fd_ = StreamOpenRead(path.c_str(), error);
-    return fd_ >= 0;
-  }
-  bool Next(RecEvent* e, const uint8_t** bytes) override {
-    for (;;) {
-      const size_t eol = buf_.find('\n', at_);
-      if (eol == std::string::npos) {
-        if (!More()) return false;
-        continue;
-      }
-      const std::string_view line(buf_.data() + at_, eol - at_);
-      const uint64_t offset = base_ + at_;
-      at_ = eol + 1;
-      if (!header_) {
-        if (!lines_.Header(line, &error_)) return false;
-        header_ = true;
-        continue;
-      }
-      bool entry = false;
-      bytes_.clear();
-      if (!lines_.Line(line, offset, &bytes_, e, &entry, &error_)) return false;
-      if (!entry) continue;
-      *bytes = bytes_.data() + e->first;
-      return true;
-    }
-  }
-  bool cut() const override { return cut_; }
-  uint64_t whole() const override { return whole_; }
-  const std::string& error() const override { return error_; }
-
- private:
-  static constexpr size_t kPiece = 64 * 1024;
-
-  // The next piece after what is left of the last one; false at the end.
-  bool More() {
-    buf_.erase(0, at_);
-    base_ += at_;
-    at_ = 0;
-    if (!eof_) {
-      if (buf_.size() > kPiece) return Refuse(base_, "a line longer than any entry");
-      const size_t had = buf_.size();
-      buf_.resize(had + kPiece);
-      const long n = StreamRead(fd_, buf_.data() + had, kPiece, &error_);
-      buf_.resize(had + static_cast<size_t>(n > 0 ? n : 0));
-      if (n < 0) return Refuse(base_, error_);
-      if (n > 0) return true;
-      eof_ = true;
-    }
-    if (!header_) {
-      if (lines_.Header(buf_, &error_)) Refuse(base_ + buf_.size(), "cut off after the first line");
-      return false;
-    }
-    if (lines_.Ended() && !buf_.empty()) return Refuse(base_, "an entry after the end");
-    cut_ = !lines_.Ended();
-    whole_ = base_;
-    return false;
-  }
-  bool Refuse(uint64_t offset, const std::string& why) {
-    error_ = "offset " + std::to_string(offset) + ": " + why;
-    return false;
-  }
-
-  int fd_ = -1;
-  std::string buf_;
-  size_t at_ = 0;      // the next line's start in buf_
-  uint64_t base_ = 0;  // buf_[0]'s offset in the file
-  bool eof_ = false, header_ = false, cut_ = false;
-  uint64_t whole_ = 0;
-  RecordingLines lines_;
-  std::vector<uint8_t> bytes_;
-  std::string error_;
-};
 
 enum class Advance : uint8_t { Reached, PassedBy, RanOut };
 
@@ -266,8 +155,8 @@ bool Play(const OpenEntries& open, bool draw, uint64_t stop_at, PlayEnd* end, st
 
 bool PlayRecording(const Recording& rec, bool draw, std::string* error, uint64_t* cut_at) {
   PlayEnd end;
-  const bool played =
-      Play([&rec] { return std::make_unique<MemoryEntries>(rec); }, draw, UINT64_MAX, &end, error);
+  const bool played = Play([&rec] { return std::make_unique<RecordingInMemory>(rec); }, draw,
+                           UINT64_MAX, &end, error);
   if (cut_at) *cut_at = end.cut ? end.at : UINT64_MAX;
   return played;
 }
@@ -280,13 +169,13 @@ int RunReplay(const std::string& file, const std::string& shots_dir) {
   };
   // Two readers of the file at a time (the link's entries and the passes).
   const OpenEntries open = [&file] {
-    auto f = std::make_unique<FileEntries>();
+    auto f = std::make_unique<RecordingFile>();
     std::string ignored;
     f->Open(file, &ignored);
     return f;
   };
   {
-    FileEntries probe;
+    RecordingFile probe;
     if (!probe.Open(file, &error)) return fail(error, 2);
   }
   // The whole recording checked before anything is written.

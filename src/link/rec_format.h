@@ -106,6 +106,39 @@ class RecordingLines {
   int version_ = 0;
 };
 
+// A recording's entries in file order, each with its bytes (Rx, Tx), from
+// wherever it is kept (platform/recording_file.h reads a file).
+class RecordingEntries {
+ public:
+  virtual ~RecordingEntries() = default;
+  // False at the end of what is whole, or on a refusal (error() says it).
+  virtual bool Next(RecEvent* e, const uint8_t** bytes) = 0;
+  // Once Next has said the end: the recording was cut off at whole().
+  virtual bool cut() const = 0;
+  virtual uint64_t whole() const = 0;
+  virtual const std::string& error() const = 0;
+};
+
+// The entries of a parsed recording, which must outlive them.
+class RecordingInMemory : public RecordingEntries {
+ public:
+  explicit RecordingInMemory(const Recording& r) : r_(r) {}
+  bool Next(RecEvent* e, const uint8_t** bytes) override {
+    if (next_ == r_.events.size()) return false;
+    *e = r_.events[next_++];
+    *bytes = r_.bytes.data() + e->first;
+    return true;
+  }
+  bool cut() const override { return r_.cut; }
+  uint64_t whole() const override { return r_.whole_bytes; }
+  const std::string& error() const override { return error_; }
+
+ private:
+  const Recording& r_;
+  size_t next_ = 0;
+  std::string error_;
+};
+
 // The writer's side: each appends whole lines to *out.
 void FormatRecordingHeader(std::string* out, const std::vector<std::string>& comments);
 void FormatBytes(std::string* out, int64_t t_us, char tag, const uint8_t* bytes, size_t n);

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Opens for writing, created with mode 0644 if missing; `append` keeps what
-// is there, otherwise it is emptied. -1 with the reason in *error.
+// Opens a regular file for writing, created with mode 0644 if missing;
+// `append` keeps what is there, otherwise it is emptied. Anything else at
+// the name (a FIFO, a device, a folder) is refused without being waited
+// for: -1 with the reason in *error ("not a regular file").
 int StreamOpen(const char* path, bool append, std::string* error);
 // All n bytes, across short writes and interruptions; false with the reason
 // (a full disk: "No space left on device").

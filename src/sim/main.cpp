@@ -2,11 +2,13 @@
 // interactive controller, the built-in tour, or a scenario that checks the
 // terminal on the other end.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/rec_format.h"
 #include "platform/options.h"
+#include "platform/recording_file.h"
 #include "platform/sim_port.h"
 #include "platform/stream_file.h"
 #include "sim/port_io.h"
@@ -132,22 +134,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "r94sim: --tour, --scenario and --replay exclude each other\n");
     return 2;
   }
-  Recording recording;
+  // The whole recording is checked before the line is made.
+  const OpenRecording open = [&opt] {
+    auto f = std::make_unique<RecordingFile>();
+    std::string ignored;
+    f->Open(opt.replay, &ignored);
+    return f;
+  };
   if (!opt.replay.empty()) {
-    std::string text;
-    if (!ReadFile(opt.replay, &text, &why)) {
+    RecordingFile check;
+    if (!check.Open(opt.replay, &why)) {
       std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(), why.c_str());
       return 2;
     }
-    if (!ParseRecording(text, &recording, &why)) {
-      std::fprintf(stderr, "r94sim: %s: %s\n", opt.replay.c_str(), why.c_str());
+    RecEvent e;
+    const uint8_t* bytes = nullptr;
+    while (check.Next(&e, &bytes)) {
+    }
+    if (!check.error().empty()) {
+      std::fprintf(stderr, "r94sim: %s: %s\n", opt.replay.c_str(), check.error().c_str());
       return 2;
     }
-    if (recording.cut)
+    if (check.cut())
       std::fprintf(stderr,
                    "r94sim: %s: recording ends early at byte %llu (cut off); playing what is "
                    "whole\n",
-                   opt.replay.c_str(), static_cast<unsigned long long>(recording.whole_bytes));
+                   opt.replay.c_str(), static_cast<unsigned long long>(check.whole()));
   }
   if (!link.empty() && !device.empty()) {
     std::fprintf(stderr, "r94sim: --link goes with --pty, not with --device\n");
@@ -190,7 +202,7 @@ int main(int argc, char** argv) {
   }
 
   if (!opt.replay.empty()) {
-    const ServeResult played = SimReplay(PortIo(port), recording, opt.speed);
+    const ServeResult played = SimReplay(PortIo(port), open, opt.speed);
     SimPortClose(port);
     return played == ServeResult::Passed ? 0 : 1;
   }

@@ -19,6 +19,7 @@
 #include "link/rec_format.h"
 #include "link_fixture.h"
 #include "platform/log.h"
+#include "platform/recording_file.h"
 #include "platform/stream_file.h"
 
 namespace {
@@ -328,6 +329,75 @@ TEST(RecordingWriter, TwoThreadsIntoOneFileThatReadsBack) {
   EXPECT_EQ(passes, 2000u);
   EXPECT_EQ(ticks, 400u);
   EXPECT_EQ(r.events.back().kind, RecKind::End);
+}
+
+// The file read a piece at a time gives what its whole text gives: the
+// same entries with their bytes, the same cut, the same refusal, lines
+// across the pieces' borders included.
+TEST(RecordingFile, ReadsAsTheWholeTextParses) {
+  std::vector<std::string> texts = {Session(), Head(), Head() + "0 O\n12 R AA 5"};
+  for (const Refusal& c : Refusals()) texts.push_back(c.text);
+  std::string long_one = Head() + "0 O\n";
+  const Bytes fu = Frame('U', Bytes(141, 0x21));
+  for (uint64_t i = 0; i < 3000; ++i) {
+    FormatBytes(&long_one, static_cast<int64_t>(10 + i), 'R', fu.data(), fu.size());
+    FormatPass(&long_one, static_cast<int64_t>(10 + i), {i + 1, 0, 0, 0, 0, 0, 0});
+  }
+  texts.push_back(long_one + "99999 E\n");
+  texts.push_back(long_one.substr(0, 200000));
+  std::mt19937 rng(94);
+  for (int round = 0; round < 300; ++round) {
+    std::string t = Session();
+    const size_t at = rng() % t.size();
+    if (round % 2)
+      t.resize(at);
+    else
+      t[at] = "0123456789ABCDEF QRTOEX\n#"[rng() % 25];
+    texts.push_back(t);
+  }
+  TempFile f;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    {
+      std::FILE* out = std::fopen(f.path().c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+    Recording whole;
+    std::string error;
+    const bool parsed = ParseRecording(text, &whole, &error);
+    RecordingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(f.path(), &why)) << why;
+    RecordingInMemory memory(whole);
+    RecEvent a, b;
+    const uint8_t *pa = nullptr, *pb = nullptr;
+    size_t n = 0;
+    for (;; ++n) {
+      const bool more = file.Next(&a, &pa);
+      if (!parsed) {
+        if (!more) break;
+        continue;
+      }
+      ASSERT_EQ(more, memory.Next(&b, &pb)) << "entry " << n;
+      if (!more) break;
+      EXPECT_EQ(a.kind, b.kind);
+      EXPECT_EQ(a.t_us, b.t_us);
+      EXPECT_EQ(a.offset, b.offset);
+      EXPECT_EQ(a.count, b.count);
+      EXPECT_EQ(a.pass, b.pass);
+      EXPECT_EQ(a.text, b.text);
+      if (a.kind == RecKind::Rx || a.kind == RecKind::Tx) {
+        EXPECT_EQ(Bytes(pa, pa + a.count), Bytes(pb, pb + b.count));
+      }
+    }
+    EXPECT_EQ(file.error(), parsed ? "" : error);
+    if (parsed) {
+      EXPECT_EQ(file.cut(), whole.cut);
+      EXPECT_EQ(file.whole(), whole.whole_bytes);
+    }
+  }
 }
 
 // A disk that takes only so much more of a file: the process's file size
