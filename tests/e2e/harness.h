@@ -419,8 +419,9 @@ class Child {
     return true;
   }
 
-  // The next Start gives the program `fd` (the test's, which it keeps) as
-  // its stderr in place of a pipe that is collected: err() stays empty.
+  // Each Start from now on gives the program `fd` (the test's, which it
+  // keeps open) as its stderr in place of a pipe that is collected: err()
+  // stays empty.
   void StderrTo(int fd) { stderr_to_ = fd; }
 
   pid_t pid() const { return pid_; }
