@@ -105,12 +105,6 @@ void Plug(void* ctx, bool on) {
   }
 }
 
-// The whole of a regular file: a FIFO or a device (/dev/zero) is refused
-// rather than waited for or read without end.
-bool ReadFile(const std::string& path, std::string* text, std::string* why) {
-  return ReadWholeFile(path.c_str(), text, why);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +164,9 @@ int main(int argc, char** argv) {
   std::string name = "tour", text = kTourScenario, error;
   if (!scenarioFile.empty()) {
     name = scenarioFile;
-    if (!ReadFile(scenarioFile, &text, &error)) {
+    // A FIFO or a device (/dev/zero) is refused, not waited for or read
+    // without end.
+    if (!ReadWholeFile(scenarioFile.c_str(), &text, &error)) {
       std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), error.c_str());
       return 2;
     }
