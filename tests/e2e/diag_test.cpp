@@ -483,6 +483,9 @@ TEST_P(NotARegularFile, IsRefusedAtOnceInOneLineWithStatus2) {
       {R94SIM_BIN,
        {"--pty", "--replay", path},
        "r94sim: cannot read " + path + ": not a regular file\n"},
+      {R94SIM_BIN,
+       {"--pty", "--scenario", path},
+       "r94sim: cannot read " + path + ": not a regular file\n"},
   };
   for (const Use& u : uses) {
     SCOPED_TRACE(u.program + " " + u.args[u.args.size() - 2]);
