@@ -7,13 +7,18 @@
 //   BM_Receiver/counted     with the counters (what the terminal runs)
 //   BM_Receiver/recorded    with the counters and --record on
 //
-// The recording goes to /dev/null, so what is measured is the link thread's
-// share (formatting, the hand-over); the writer thread's writes are its own.
+// The recording goes to a file in the temporary folder (a recording takes
+// nothing but a regular file), removed after; what is measured is the link
+// thread's share (formatting, the hand-over), the writer thread's writes
+// are its own.
 // At 115200 baud a byte comes every 87 us.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,7 +42,10 @@ void BM_Receiver(benchmark::State& state, Mode mode) {
   const std::vector<uint8_t> frame = UFrame();
   ComInitState();
   std::string error;
-  if (mode == kRecorded && !RecordStart("/dev/null", "bench", &error)) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("r94bench-" + std::to_string(std::random_device()()) + ".rec"))
+                               .string();
+  if (mode == kRecorded && !RecordStart(file, "bench", &error)) {
     state.SkipWithError(("cannot record: " + error).c_str());
     return;
   }
@@ -57,6 +65,7 @@ void BM_Receiver(benchmark::State& state, Mode mode) {
   if (mode == kRecorded) {
     const bool kept_up = RecordingOn();
     RecordStop();
+    std::remove(file.c_str());
     if (!kept_up) state.SkipWithError("the recording stopped: the writer fell behind");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));

@@ -10,6 +10,7 @@
 #include "link/records.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ void SaveBMP() {
   const std::string path = InWorkFolder(name);
   const bool saved = WriteFileAtomic(path.c_str(), image, sizeof image);
   const std::string why = saved ? "" : LastWriteError();
-  std::fprintf(stderr, "r94panel: %s %s%s\n", saved ? "saved" : "cannot save", path.c_str(),
-               why.empty() ? "" : (": " + why).c_str());
+  LogPrintf("r94panel: %s %s%s\n", saved ? "saved" : "cannot save", path.c_str(),
+            why.empty() ? "" : (": " + why).c_str());
   DisplayNotice((std::string(saved ? "saved " : "cannot save ") + name).c_str());
 }
 

@@ -11,6 +11,7 @@
 
 #include "link/com.h"
 #include "link/records.h"
+#include "platform/log.h"
 #include "platform/sim_port.h"
 #include "sim/panel_msg.h"
 #include "sim/port_io.h"
@@ -64,7 +65,7 @@ void TraceTerminal(Demo* d) {
   const int mode = TerminalMode();
   if (mode < 0 || mode == d->tracedMode) return;
   d->tracedMode = mode;
-  std::fprintf(stderr, "r94panel: demo: mode %d reached the terminal\n", mode);
+  LogPrintf("r94panel: demo: mode %d reached the terminal\n", mode);
 }
 
 void TraceController(Demo* d, const uint8_t* bytes, size_t n) {
@@ -73,7 +74,7 @@ void TraceController(Demo* d, const uint8_t* bytes, size_t n) {
     if (!PanelFeed(&d->traceParser, bytes[i], &m) || m.kind != PanelKind::State) continue;
     if (m.value == d->tracedState) continue;
     d->tracedState = m.value;
-    std::fprintf(stderr, "r94panel: demo: panel state 0x%02X reached the controller\n", m.value);
+    LogPrintf("r94panel: demo: panel state 0x%02X reached the controller\n", m.value);
   }
 }
 
@@ -84,8 +85,7 @@ SimIoEvent Wait(void* ctx, uint32_t timeout_ms, uint8_t* buf, size_t cap, size_t
   if (d->trace) TraceTerminal(d);
   const int detents = d->wheel.exchange(0);
   if (detents != 0) {
-    if (d->trace)
-      std::fprintf(stderr, "r94panel: demo: hand wheel %+d reached the controller\n", detents);
+    if (d->trace) LogPrintf("r94panel: demo: hand wheel %+d reached the controller\n", detents);
     SessionWheel(&d->session, detents);
     return SimIoEvent::Idle;
   }

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr size_t kMaxPendingBytes = 32u << 20;
+// How long the end waits for a disk that does not take the rest: the
+// shutdown after it (the switch position saved, "offline" published) must
+// not wait for ever.
+constexpr int kEndWaitMs = 3000;
 
 BackgroundFile file;
 std::string path;
@@ -39,7 +43,10 @@ std::string& Scratch() {
 }  // namespace
 
 bool RecordStart(const std::string& to, const std::string& device, std::string* error) {
-  if (!file.Open(to, kMaxPendingBytes, Stopped, error)) return false;
+  BackgroundFile::Setup setup;
+  setup.max_pending = kMaxPendingBytes;
+  setup.failed = Stopped;
+  if (!file.Open(to, setup, error)) return false;
   path = to;
   start_us = MonotonicUs();
   anyPass = false;
@@ -62,7 +69,9 @@ void RecordStop() {
     FormatText(&s, SessionTime(MonotonicUs()), 'E', "");
     Append(s);
   }
-  file.Close();
+  if (!file.Close(kEndWaitMs))
+    LogLine("recording " + path + ": the disk took no more for " +
+            std::to_string(kEndWaitMs / 1000) + " s; the file ends where it stopped");
 }
 
 bool RecordingOn() { return file.On(); }

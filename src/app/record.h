@@ -9,7 +9,8 @@
 // write that fails (a full disk) ends the recording with one line on stderr
 // and the terminal goes on; so does a buffer that a stalled disk let grow
 // past 32 MiB. RecordStop writes the end entry, syncs and closes; it runs on
-// every orderly way out, and once more at exit.
+// every orderly way out, and once more at exit. It waits at most 3 s for a
+// disk that takes nothing more, so the shutdown after it always comes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@
 #include "link/rec_format.h"
 
 // Main thread, before InitCOM. False with the reason when the file cannot
-// be made.
+// be made, or `path` is no regular file.
 bool RecordStart(const std::string& path, const std::string& device, std::string* error);
 // Main thread, after CloseCOM (nothing comes after the end entry). Safe to
 // call when no recording runs, and more than once.

@@ -6,17 +6,23 @@
 // display is saved at the same moments the live terminal's --shots saved it.
 // The changes of the message line go to stderr with their time.
 //
-// A recording that is cut off, corrupt or of a newer format is refused with
-// one line naming the offset, before anything is written.
+// The file is read a piece at a time, never held whole. A recording that is
+// corrupt or of a newer format is refused with one line naming the offset,
+// before anything is written; one cut off (a full disk, a crash) is played
+// up to its last whole part, and one line says where that ends.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "link/rec_format.h"
 
-// The whole program run for --replay: 0 played, 1 refused or failed.
+// The whole program run for --replay: 0 played, 1 refused or failed, 2 no
+// regular file to read (a FIFO, a device, nothing).
 int RunReplay(const std::string& file, const std::string& shots_dir);
 
 // Plays `rec` from the start state; `draw` false only runs the link (the
 // check before the real play). False with "offset N: why" when a pass names
-// a link state the recorded bytes and ticks never reach, or pass by.
-bool PlayRecording(const Recording& rec, bool draw, std::string* error);
+// a link state the recorded bytes and ticks never reach, or pass by. A
+// recording cut off plays up to where its link entries end; *cut_at is
+// that offset (UINT64_MAX for a recording played to its end entry).
+bool PlayRecording(const Recording& rec, bool draw, std::string* error, uint64_t* cut_at = nullptr);

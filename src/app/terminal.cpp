@@ -35,6 +35,7 @@
 #include "platform/end_note.h"
 #include "platform/files.h"
 #include "platform/link_thread.h"
+#include "platform/log.h"
 #include "platform/printable.h"
 #include "platform/quit.h"
 #include "platform/serial.h"
@@ -172,7 +173,7 @@ bool StartDemo(const CliOptions& opt, std::string* device) {
   if (!opt.demo && !opt.tour) return true;
   std::string error;
   if (DemoStart(opt.tour, device, &error)) return true;
-  std::fprintf(stderr, "r94panel: the demo cannot start: %s\n", error.c_str());
+  LogPrintf("r94panel: the demo cannot start: %s\n", error.c_str());
   return false;
 }
 
@@ -223,6 +224,13 @@ int RunSession(int argc, char** argv) {
       if (opt.list_ports && !opt.help && !opt.version) return ListPorts();
       return 0;
     case CliResult::Run: break;
+  }
+  // A FIFO or a device would hold the terminal, or take the recording
+  // nowhere: refused before anything starts, as a bad option is.
+  if (!opt.record.empty() && !RegularFileOrAbsent(opt.record.c_str(), &error)) {
+    std::fprintf(stderr, "r94panel: %s\n",
+                 Printable("--record " + opt.record + ": " + error).c_str());
+    return 2;
   }
   std::string folder, why;
   // The captures' folder is made and checked now, not at the first capture,
@@ -300,8 +308,8 @@ int RunSession(int argc, char** argv) {
   SetSessionStart(MonotonicUs());
   if (!opt.record.empty()) {
     if (!RecordStart(opt.record, device, &error)) {
-      std::fprintf(stderr, "r94panel: %s\n",
-                   Printable("cannot record to " + opt.record + ": " + error).c_str());
+      LogPrintf("r94panel: %s\n",
+                Printable("cannot record to " + opt.record + ": " + error).c_str());
       DemoStop();
       CloseGraph();
       return 1;

@@ -45,6 +45,7 @@
 #include "fleet/page.h"
 #include "fleet/png.h"
 #include "graphics/panel.h"
+#include "platform/log.h"
 #include "platform/net.h"
 
 namespace {
@@ -455,14 +456,14 @@ bool HttpStart(const FleetConfig& config, Board* board) {
       nullptr, MHD_OPTION_END);
   const std::string shown = t.ipv6 ? "[" + t.addr + "]" : t.addr;
   if (!g->daemon || g->wake_fd < 0) {
-    std::fprintf(stderr, "r94panel: http: cannot serve on %s:%u: %s\n", shown.c_str(), t.port,
-                 NetErrorText(errno).c_str());
+    LogPrintf("r94panel: http: cannot serve on %s:%u: %s\n", shown.c_str(), t.port,
+              NetErrorText(errno).c_str());
     HttpStop();
     return false;
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(g->daemon, MHD_DAEMON_INFO_BIND_PORT);
-  std::fprintf(stderr, "r94panel: http: the view is on http://%s:%u/\n", shown.c_str(),
-               info ? info->port : t.port);
+  LogPrintf("r94panel: http: the view is on http://%s:%u/\n", shown.c_str(),
+            info ? info->port : t.port);
   g->thread = std::thread(Serve);
   return true;
 }

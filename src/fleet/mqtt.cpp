@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/net.h"
 
 //-----------------------------------------------------------------------------
@@ -142,7 +143,7 @@ void Report(std::string reason) {
   if (!reason.empty() && reason.back() == '.') reason.pop_back();
   if (reason == g->reported) return;
   g->reported = reason;
-  std::fprintf(stderr, "r94panel: mqtt: %s: %s; trying again\n", Where().c_str(), reason.c_str());
+  LogPrintf("r94panel: mqtt: %s: %s; trying again\n", Where().c_str(), reason.c_str());
 }
 
 void Publish(const std::string& sub, const std::string& payload, int qos, bool retain) {
@@ -168,8 +169,8 @@ void OnConnect(mosquitto*, void*, int rc) {
   g->up_since_ms = MonotonicMs();
   g->refusal.clear();
   if (!g->reported.empty() || g->first) {
-    std::fprintf(stderr, "r94panel: mqtt: connected to %s, topics %s/...\n", Where().c_str(),
-                 g->cfg.prefix.c_str());
+    LogPrintf("r94panel: mqtt: connected to %s, topics %s/...\n", Where().c_str(),
+              g->cfg.prefix.c_str());
   }
   g->first = false;
   g->reported.clear();
@@ -278,16 +279,16 @@ void SessionEnded(int64_t now) {
     // session from it again.
     g->backoff_ms = kLastRetryMs;
     if (!g->said_same_id)
-      std::fprintf(stderr,
-                   "r94panel: mqtt: %s: the broker gave the session to another client with the "
-                   "same id %s; trying again every %d s\n",
-                   Where().c_str(), who.c_str(), static_cast<int>(kLastRetryMs / 1000));
+      LogPrintf(
+          "r94panel: mqtt: %s: the broker gave the session to another client with the "
+          "same id %s; trying again every %d s\n",
+          Where().c_str(), who.c_str(), static_cast<int>(kLastRetryMs / 1000));
     g->said_same_id = true;
   } else if (g->short_sessions >= kShortSessionsSaid && !g->said_same_id) {
-    std::fprintf(stderr,
-                 "r94panel: mqtt: %s: the broker ends each session soon after accepting it "
-                 "(another client with the same id %s?); trying again\n",
-                 Where().c_str(), who.c_str());
+    LogPrintf(
+        "r94panel: mqtt: %s: the broker ends each session soon after accepting it "
+        "(another client with the same id %s?); trying again\n",
+        Where().c_str(), who.c_str());
     g->said_same_id = true;
   }
   Later(now);
@@ -385,14 +386,13 @@ bool MqttStart(const FleetConfig& config, Board* board) {
   g->jitter.seed(static_cast<uint32_t>(MonotonicMs() ^ UnixTimeMs()));
   g->wake_fd = NetWakeOpen();
   if (g->wake_fd < 0) {
-    std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n",
-                 NetErrorText(errno).c_str());
+    LogPrintf("r94panel: mqtt: cannot set up the client: %s\n", NetErrorText(errno).c_str());
     MqttStop();
     return false;
   }
   // The options were checked at start; what is left is the library's own.
   if (const int rc = Setup(); rc != MOSQ_ERR_SUCCESS) {
-    std::fprintf(stderr, "r94panel: mqtt: cannot set up the client: %s\n", mosquitto_strerror(rc));
+    LogPrintf("r94panel: mqtt: cannot set up the client: %s\n", mosquitto_strerror(rc));
     MqttStop();
     return false;
   }

@@ -135,6 +135,21 @@ void Timer() {
   }
 }
 
+void TimerRun(uint64_t n) {
+  // Once no frame is begun and the timers have run out, a tick only turns
+  // the blink (every kBlinkTicks + 1 ticks, so 20 a round of the flag) and
+  // the frame timer (every kFrameTimeoutTicks + 1): 60 ticks bring it all
+  // back, and whole rounds of them are only counted.
+  constexpr uint64_t kRound = 60;
+  static_assert(kRound % (2 * (kBlinkTicks + 1)) == 0 && kRound % (kFrameTimeoutTicks + 1) == 0);
+  while (n > 0 && (comsts != 0 || tmr != 0 || wdog != 0)) {
+    Timer();
+    --n;
+  }
+  Bump(LinkCount.ticks, n / kRound * kRound);
+  for (n %= kRound; n > 0; --n) Timer();
+}
+
 void RecvSts(const uint8_t* L) {
   std::lock_guard<std::mutex> hold(LinkLock);
   const uint8_t* data = dbuf2 + 2;

@@ -49,6 +49,9 @@ void ComBytes(const uint8_t* bytes, size_t n);  // caller holds LinkLock
 // Com without its counters, only to measure what they cost.
 void ComUncounted(uint8_t byte);  // caller holds LinkLock
 void Timer();                     // caller holds LinkLock
+// What n calls of Timer do, in a time that does not grow with n (a replay
+// over a long idle gap).
+void TimerRun(uint64_t n);  // caller holds LinkLock
 void RecvSts(const uint8_t* len);
 void SendSts();
 // True while SendSts still has a message to send for the current Prep and

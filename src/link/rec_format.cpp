@@ -54,28 +54,33 @@ bool Number(std::string_view w, uint64_t max, uint64_t* v) {
   return true;
 }
 
-struct Parser {
-  Recording* rec;
-  std::string* error;
+}  // namespace
+
+struct RecordingLines::Parser {
+  std::vector<uint8_t>* bytes = nullptr;
+  std::vector<std::string> comments;
+  bool any_entry = false;
+  std::string* error = nullptr;
   uint64_t offset = 0;
   int64_t last_link_us = 0, last_main_us = 0;
   uint64_t last_frames = 0, last_ticks = 0;
   bool ended = false;
 
   bool Fail(const std::string& why) {
+    if (!error) return false;
     *error = "offset " + std::to_string(offset) + ": " + why;
     return false;
   }
 
   bool Bytes(Words* w, RecEvent* e) {
-    e->first = rec->bytes.size();
+    e->first = bytes->size();
     std::string_view b;
     while (w->Next(&b)) {
       const int hi = b.size() == 2 ? HexDigit(b[0]) : -1, lo = b.size() == 2 ? HexDigit(b[1]) : -1;
       if (hi < 0 || lo < 0) return Fail("'" + std::string(b) + "' is not a byte in hex");
-      rec->bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
+      bytes->push_back(static_cast<uint8_t>(hi << 4 | lo));
     }
-    e->count = rec->bytes.size() - e->first;
+    e->count = bytes->size() - e->first;
     if (e->count == 0) return Fail("no bytes");
     if (e->count > kRecordingBytesPerLine) return Fail("more than 32 bytes on one line");
     return true;
@@ -102,11 +107,14 @@ struct Parser {
     return true;
   }
 
-  bool Line(std::string_view line) {
+  // False on a refusal; *e is an entry when *entry says so (a comment is none).
+  bool Line(std::string_view line, RecEvent* out, bool* entry) {
+    *entry = false;
     if (!line.empty() && line[0] == '#') {
-      if (rec->events.empty()) rec->comments.emplace_back(line.substr(line.size() > 1 ? 2 : 1));
+      if (!any_entry) comments.emplace_back(line.substr(line.size() > 1 ? 2 : 1));
       return true;
     }
+    if (line.size() > kRecordingLineMax) return Fail("a line longer than any entry");
     if (ended) return Fail("an entry after the end");
     Words w(line);
     std::string_view ts, tag;
@@ -165,40 +173,71 @@ struct Parser {
     int64_t& last = link ? last_link_us : last_main_us;
     if (e.t_us < last) return Fail("the time goes back");
     last = e.t_us;
-    rec->events.push_back(std::move(e));
+    *out = std::move(e);
+    *entry = any_entry = true;
+    return true;
+  }
+
+  bool Header(std::string_view first, int* version) {
+    if (first.substr(0, kMagic.size()) != kMagic) return Fail("not an r94panel recording");
+    uint64_t v = 0;
+    if (!Number(first.substr(kMagic.size()), 1000000, &v) || v == 0)
+      return Fail("no format version on the first line");
+    if (v > kRecordingVersion)
+      return Fail("format " + std::to_string(v) + " is newer than this program reads (" +
+                  std::to_string(kRecordingVersion) + ")");
+    *version = static_cast<int>(v);
     return true;
   }
 };
 
-}  // namespace
+RecordingLines::RecordingLines() : p_(new Parser) {}
+RecordingLines::~RecordingLines() { delete p_; }
+
+bool RecordingLines::Header(std::string_view first, std::string* error) {
+  p_->error = error;
+  p_->offset = 0;
+  return p_->Header(first, &version_);
+}
+
+bool RecordingLines::Line(std::string_view line, uint64_t offset, std::vector<uint8_t>* bytes,
+                          RecEvent* e, bool* entry, std::string* error) {
+  p_->bytes = bytes;
+  p_->error = error;
+  p_->offset = offset;
+  return p_->Line(line, e, entry);
+}
+
+bool RecordingLines::Ended() const { return p_->ended; }
+const std::vector<std::string>& RecordingLines::Comments() const { return p_->comments; }
 
 bool ParseRecording(std::string_view text, Recording* out, std::string* error) {
   *out = Recording{};
-  Parser p{out, error};
+  RecordingLines lines;
   const size_t eol = text.find('\n');
-  const std::string_view first = text.substr(0, eol);
-  if (first.substr(0, kMagic.size()) != kMagic) return p.Fail("not an r94panel recording");
-  uint64_t version = 0;
-  if (!Number(first.substr(kMagic.size()), 1000000, &version) || version == 0)
-    return p.Fail("no format version on the first line");
-  if (version > kRecordingVersion)
-    return p.Fail("format " + std::to_string(version) + " is newer than this program reads (" +
-                  std::to_string(kRecordingVersion) + ")");
-  out->version = static_cast<int>(version);
+  if (!lines.Header(text.substr(0, eol), error)) return false;
+  out->version = lines.version();
   if (eol == std::string_view::npos) {
-    p.offset = text.size();
-    return p.Fail("cut off after the first line");
+    *error = "offset " + std::to_string(text.size()) + ": cut off after the first line";
+    return false;
   }
   size_t at = eol + 1;
   while (at < text.size()) {
-    p.offset = at;
     const size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) return p.Fail("the last line is cut off");
-    if (!p.Line(text.substr(at, end - at))) return false;
+    if (end == std::string_view::npos) break;  // cut in the middle of its last line
+    RecEvent e;
+    bool entry = false;
+    if (!lines.Line(text.substr(at, end - at), at, &out->bytes, &e, &entry, error)) return false;
+    if (entry) out->events.push_back(std::move(e));
     at = end + 1;
   }
-  p.offset = text.size();
-  if (!p.ended) return p.Fail("no end entry: the recording was cut off");
+  if (lines.Ended() && at < text.size()) {
+    *error = "offset " + std::to_string(at) + ": an entry after the end";
+    return false;
+  }
+  out->comments = lines.Comments();
+  out->cut = !lines.Ended();
+  out->whole_bytes = at;
   return true;
 }
 

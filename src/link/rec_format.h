@@ -59,17 +59,85 @@ struct RecEvent {
   std::string text;  // Lost, Input
 };
 
+// No entry's line is longer: a longer one is refused.
+constexpr size_t kRecordingLineMax = 4096;
+
 struct Recording {
   int version = 0;
   std::vector<std::string> comments;  // the header's, without "# "
   std::vector<RecEvent> events;       // in file order
   std::vector<uint8_t> bytes;         // the Rx and Tx bytes, one after the other
+  // Cut off (a full disk, a crash): no end entry, or a last line without
+  // its line break. The entries are those before whole_bytes, the offset
+  // of the first byte that is not part of a whole line.
+  bool cut = false;
+  uint64_t whole_bytes = 0;
 };
 
 // The whole file. False with "offset N: why" in *error for a recording that
-// is not one, is of a newer version, is cut off (no end entry, or a last
-// line without its line break), or has an entry that does not parse.
+// is not one, is of a newer version, or has an entry that does not parse; a
+// recording cut off is taken up to its last whole line.
 bool ParseRecording(std::string_view text, Recording* out, std::string* error);
+
+// The reader behind ParseRecording, for a recording read a line at a time
+// (a file streamed from the disk, never held whole): the same checks.
+class RecordingLines {
+ public:
+  RecordingLines();
+  ~RecordingLines();
+  RecordingLines(const RecordingLines&) = delete;
+  RecordingLines& operator=(const RecordingLines&) = delete;
+
+  // The first line, without its break.
+  bool Header(std::string_view first, std::string* error);
+  // The line at `offset`, without its break: false with "offset N: why";
+  // otherwise *entry says whether *e is an entry (a comment is none), its
+  // Rx or Tx bytes appended to *bytes from e->first on.
+  bool Line(std::string_view line, uint64_t offset, std::vector<uint8_t>* bytes, RecEvent* e,
+            bool* entry, std::string* error);
+  // The end entry has come.
+  bool Ended() const;
+  int version() const { return version_; }
+  const std::vector<std::string>& Comments() const;
+
+ private:
+  struct Parser;
+  Parser* p_;
+  int version_ = 0;
+};
+
+// A recording's entries in file order, each with its bytes (Rx, Tx), from
+// wherever it is kept (platform/recording_file.h reads a file).
+class RecordingEntries {
+ public:
+  virtual ~RecordingEntries() = default;
+  // False at the end of what is whole, or on a refusal (error() says it).
+  virtual bool Next(RecEvent* e, const uint8_t** bytes) = 0;
+  // Once Next has said the end: the recording was cut off at whole().
+  virtual bool cut() const = 0;
+  virtual uint64_t whole() const = 0;
+  virtual const std::string& error() const = 0;
+};
+
+// The entries of a parsed recording, which must outlive them.
+class RecordingInMemory : public RecordingEntries {
+ public:
+  explicit RecordingInMemory(const Recording& r) : r_(r) {}
+  bool Next(RecEvent* e, const uint8_t** bytes) override {
+    if (next_ == r_.events.size()) return false;
+    *e = r_.events[next_++];
+    *bytes = r_.bytes.data() + e->first;
+    return true;
+  }
+  bool cut() const override { return r_.cut; }
+  uint64_t whole() const override { return r_.whole_bytes; }
+  const std::string& error() const override { return error_; }
+
+ private:
+  const Recording& r_;
+  size_t next_ = 0;
+  std::string error_;
+};
 
 // The writer's side: each appends whole lines to *out.
 void FormatRecordingHeader(std::string* out, const std::vector<std::string>& comments);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/log.h"
 #include "platform/pointer.h"
 #include "platform/program.h"
 
@@ -148,7 +149,7 @@ void TakeXWindowId() {
 [[maybe_unused]] void WindowLost(const char* why) {
   if (window_lost) return;
   window_lost = true;
-  std::fprintf(stderr, "r94panel: the window is gone (%s)\n", why);
+  LogPrintf("r94panel: the window is gone (%s)\n", why);
   Queue({InputKind::Quit});
 }
 
@@ -774,8 +775,9 @@ WNDPROC sdl_proc = nullptr;
 
 LRESULT CALLBACK SessionEndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_ENDSESSION && wp) {
-    std::fputs("r94panel: the session ends\n", stderr);
+    LogText("r94panel: the session ends\n");
     if (on_lost) on_lost();
+    LogFlush();
     FlushProgramOutput();
     ExitProcess(0);
   }
@@ -793,8 +795,9 @@ void WatchEndOfSession(SDL_Window* w) {
 // Xlib cannot go on after a broken connection and would end the process
 // itself, with the link thread still running; this ends it in order first.
 int XConnectionLost(Display*) {
-  std::fputs("r94panel: the display went away\n", stderr);
+  LogText("r94panel: the display went away\n");
   if (on_lost) on_lost();
+  LogFlush();
   std::_Exit(1);
 }
 
@@ -815,7 +818,7 @@ int XProtocolError(Display* d, XErrorEvent* e) {
     WindowLost(why);
   } else if (!window_lost && x_errors < kXErrorsShown) {
     ++x_errors;
-    std::fprintf(stderr, "r94panel: %s\n", why);
+    LogPrintf("r94panel: %s\n", why);
   }
   return 0;
 }

@@ -41,6 +41,14 @@ std::string LastWriteError();
 // file and is never waited for.
 long ReadFileStart(const char* path, void* out, size_t n);
 
+// Whether `path` can be a file that is written as it grows or read through
+// (a recording, the alarm journal, a capture): true when nothing is there
+// yet or a regular file is (a symbolic link followed); false with the
+// reason otherwise: "not a regular file" for a FIFO, a device or a folder,
+// which are never opened here (a FIFO's open waits for its other end, a
+// device's may do anything), or why the name cannot be looked at.
+bool RegularFileOrAbsent(const char* path, std::string* why);
+
 // Removes the temporary file that a write of `path` cut short left behind. A
 // write of the same target in progress in another instance keeps its file.
 void RemoveLeftoverOf(const char* path);

@@ -205,6 +205,18 @@ long ReadFileStart(const char* path, void* out, size_t n) {
 
 std::string LastWriteError() { return ""; }
 
+bool RegularFileOrAbsent(const char* path, std::string* why) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) {
+    if (errno == ENOENT) return true;
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  *why = "not a regular file";
+  return false;
+}
+
 void RemoveLeftoverOf(const char* path) {
   const std::string tmp = TemporaryOf(Resolve(path));
   struct stat st {};

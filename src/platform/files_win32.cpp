@@ -6,8 +6,11 @@
 // inherited permissions; a read-only file is left as it is.
 #include "platform/files_win32.h"
 
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -251,6 +254,20 @@ long ReadFileStart(const char* path, void* out, size_t n) {
     got += r;
   }
   return static_cast<long>(got);
+}
+
+// Devices (NUL, COM1, CON) stat as character devices; a pipe's name stats
+// as nothing, and its open is refused after the fact by the file type.
+bool RegularFileOrAbsent(const char* path, std::string* why) {
+  struct _stat64 st {};
+  if (_wstat64(Wide(path).c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    *why = std::strerror(errno);
+    return false;
+  }
+  if ((st.st_mode & _S_IFMT) == _S_IFREG) return true;
+  *why = "not a regular file";
+  return false;
 }
 
 void RemoveLeftoverOf(const char* path) {

@@ -203,7 +203,7 @@ void LinkMain() {
         {stopFd, POLLIN, 0}, {signalFd, POLLIN, 0}, {devFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
     if (::poll(p, 4, -1) < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(stderr, "r94panel: link thread: poll: %s\n", std::strerror(errno));
+      LogPrintf("r94panel: link thread: poll: %s\n", std::strerror(errno));
       RequestQuit();
       return;
     }
@@ -285,7 +285,7 @@ int InitCOM(const char* device_path) {
   const itimerspec every_tick{{0, kTickNs}, {0, kTickNs}};
   if (timerFd < 0 || stopFd < 0 || signalFd < 0 ||
       ::timerfd_settime(timerFd, 0, &every_tick, nullptr) != 0) {
-    std::fprintf(stderr, "r94panel: cannot start the link: %s\n", std::strerror(errno));
+    LogPrintf("r94panel: cannot start the link: %s\n", std::strerror(errno));
     CloseFd(&timerFd);
     CloseFd(&stopFd);
     CloseFd(&signalFd);

@@ -327,7 +327,7 @@ void LinkMain() {
     const DWORD r = WaitForMultipleObjects(count, wait, FALSE, INFINITE);
     if (r == WAIT_OBJECT_0) break;
     if (r == WAIT_FAILED) {
-      std::fprintf(stderr, "r94panel: link thread: %s\n", ErrorText(GetLastError()).c_str());
+      LogPrintf("r94panel: link thread: %s\n", ErrorText(GetLastError()).c_str());
       break;
     }
     const HANDLE h = wait[r - WAIT_OBJECT_0];
@@ -408,8 +408,7 @@ int InitCOM(const char* device_path) {
   if (!timer) timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   nextTickNs = NowNs() + kTickNs;
   if (!stopEvent || !readEvent || !writeEvent || !timer || !ArmTimer()) {
-    std::fprintf(stderr, "r94panel: cannot start the link: %s\n",
-                 ErrorText(GetLastError()).c_str());
+    LogPrintf("r94panel: cannot start the link: %s\n", ErrorText(GetLastError()).c_str());
     CloseEvent(&stopEvent);
     CloseEvent(&readEvent);
     CloseEvent(&writeEvent);

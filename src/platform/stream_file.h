@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Opens for writing, created with mode 0644 if missing; `append` keeps what
-// is there, otherwise it is emptied. -1 with the reason in *error.
+// Opens a regular file for writing, created with mode 0644 if missing;
+// `append` keeps what is there, otherwise it is emptied. Anything else at
+// the name (a FIFO, a device, a folder) is refused without being waited
+// for: -1 with the reason in *error ("not a regular file").
 int StreamOpen(const char* path, bool append, std::string* error);
 // All n bytes, across short writes and interruptions; false with the reason
 // (a full disk: "No space left on device").
@@ -21,3 +23,8 @@ int64_t FileSizeOf(const char* path);
 bool RenameOver(const char* from, const char* to);
 // The whole regular file; false with the reason.
 bool ReadWholeFile(const char* path, std::string* out, std::string* error);
+// A regular file opened to be read a piece at a time (nothing else is
+// opened, nor waited for); -1 with the reason.
+int StreamOpenRead(const char* path, std::string* error);
+// Up to n bytes: how many, 0 at the end, -1 with the reason.
+long StreamRead(int fd, void* data, size_t n, std::string* error);

@@ -5,12 +5,27 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/stream_file.h"
 
 int StreamOpen(const char* path, bool append, std::string* error) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  if (!RegularFileOrAbsent(path, error)) return -1;
+  // Not blocking, should a FIFO take the name between the look and the
+  // open: its open would wait for a reader.
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
   const int fd = ::open(path, flags, 0644);
-  if (fd < 0) *error = std::strerror(errno);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -44,28 +59,43 @@ int64_t FileSizeOf(const char* path) {
 
 bool RenameOver(const char* from, const char* to) { return ::rename(from, to) == 0; }
 
-bool ReadWholeFile(const char* path, std::string* out, std::string* error) {
+int StreamOpenRead(const char* path, std::string* error) {
+  // Not blocking: a FIFO's open for reading would wait for a writer.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *error = std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = "not a regular file";
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+long StreamRead(int fd, void* data, size_t n, std::string* error) {
+  for (;;) {
+    const ssize_t r = ::read(fd, data, n);
+    if (r >= 0) return static_cast<long>(r);
+    if (errno == EINTR) continue;
+    *error = std::strerror(errno);
+    return -1;
+  }
+}
+
+bool ReadWholeFile(const char* path, std::string* out, std::string* error) {
+  const int fd = StreamOpenRead(path, error);
+  if (fd < 0) return false;
   out->clear();
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const long n = StreamRead(fd, buf, sizeof buf, error);
     if (n > 0) {
       out->append(buf, static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) *error = std::strerror(errno);
     ::close(fd);
     return n == 0;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/stream_file.h"
 
 namespace {
@@ -23,8 +24,18 @@ std::wstring Wide(const char* s) {
 int StreamOpen(const char* path, bool append, std::string* error) {
   const int flags =
       _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : _O_TRUNC);
+  if (!RegularFileOrAbsent(path, error)) return -1;
   const int fd = _wopen(Wide(path).c_str(), flags, _S_IREAD | _S_IWRITE);
-  if (fd < 0) *error = std::strerror(errno);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct _stat64 st {};
+  if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    *error = "not a regular file";
+    _close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -61,27 +72,39 @@ bool RenameOver(const char* from, const char* to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool ReadWholeFile(const char* path, std::string* out, std::string* error) {
+int StreamOpenRead(const char* path, std::string* error) {
   const int fd = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
     *error = std::strerror(errno);
-    return false;
+    return -1;
   }
   struct _stat64 st {};
-  if (_fstat64(fd, &st) != 0 || !(st.st_mode & _S_IFREG)) {
+  if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     *error = "not a regular file";
     _close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+long StreamRead(int fd, void* data, size_t n, std::string* error) {
+  const unsigned chunk = n > 0x40000000 ? 0x40000000u : static_cast<unsigned>(n);
+  const int r = _read(fd, data, chunk);
+  if (r < 0) *error = std::strerror(errno);
+  return r;
+}
+
+bool ReadWholeFile(const char* path, std::string* out, std::string* error) {
+  const int fd = StreamOpenRead(path, error);
+  if (fd < 0) return false;
   out->clear();
   char buf[65536];
   for (;;) {
-    const int n = _read(fd, buf, sizeof buf);
+    const long n = StreamRead(fd, buf, sizeof buf, error);
     if (n > 0) {
       out->append(buf, static_cast<size_t>(n));
       continue;
     }
-    if (n < 0) *error = std::strerror(errno);
     _close(fd);
     return n == 0;
   }

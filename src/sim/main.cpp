@@ -3,6 +3,7 @@
 // terminal on the other end.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/options.h"
 #include "platform/printable.h"
 #include "platform/program.h"
+#include "platform/recording_file.h"
 #include "platform/sim_port.h"
 #include "platform/stream_file.h"
 #include "sim/port_io.h"
@@ -106,12 +108,6 @@ void Plug(void* ctx, bool on) {
   }
 }
 
-// Through the platform's file layer, which takes a UTF-8 name on every
-// system.
-bool ReadFile(const std::string& path, std::string* text, std::string* error) {
-  return ReadWholeFile(path.c_str(), text, error);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,17 +138,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "r94sim: --tour, --scenario and --replay exclude each other\n");
     return 2;
   }
-  Recording recording;
+  // The whole recording is checked before the line is made.
+  const OpenRecording open = [&opt] {
+    auto f = std::make_unique<RecordingFile>();
+    std::string ignored;
+    f->Open(opt.replay, &ignored);
+    return f;
+  };
   if (!opt.replay.empty()) {
-    std::string text;
-    if (!ReadFile(opt.replay, &text, &why)) {
+    RecordingFile check;
+    if (!check.Open(opt.replay, &why)) {
       std::fprintf(stderr, "r94sim: cannot read %s: %s\n", opt.replay.c_str(), why.c_str());
       return 2;
     }
-    if (!ParseRecording(text, &recording, &why)) {
-      std::fprintf(stderr, "r94sim: %s: %s\n", opt.replay.c_str(), why.c_str());
+    RecEvent e;
+    const uint8_t* bytes = nullptr;
+    while (check.Next(&e, &bytes)) {
+    }
+    if (!check.error().empty()) {
+      std::fprintf(stderr, "r94sim: %s: %s\n", opt.replay.c_str(), check.error().c_str());
       return 2;
     }
+    if (check.cut())
+      std::fprintf(stderr,
+                   "r94sim: %s: recording ends early at byte %llu (cut off); playing what is "
+                   "whole\n",
+                   opt.replay.c_str(), static_cast<unsigned long long>(check.whole()));
   }
   if (!link.empty() && !device.empty()) {
     std::fprintf(stderr, "r94sim: --link goes with --pty, not with --device\n");
@@ -163,7 +174,9 @@ int main(int argc, char** argv) {
   std::string name = "tour", text = kTourScenario, error;
   if (!scenarioFile.empty()) {
     name = Printable(scenarioFile);  // for the messages
-    if (!ReadFile(scenarioFile, &text, &error)) {
+    // A FIFO or a device (/dev/zero) is refused, not waited for or read
+    // without end.
+    if (!ReadWholeFile(scenarioFile.c_str(), &text, &error)) {
       std::fprintf(stderr, "r94sim: cannot read %s: %s\n", name.c_str(), error.c_str());
       return 2;
     }
@@ -195,7 +208,7 @@ int main(int argc, char** argv) {
   }
 
   if (!opt.replay.empty()) {
-    const ServeResult played = SimReplay(PortIo(port), recording, opt.speed);
+    const ServeResult played = SimReplay(PortIo(port), open, opt.speed);
     SimPortClose(port);
     return played == ServeResult::Passed ? 0 : 1;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -13,35 +14,45 @@ constexpr uint64_t kHoldAfterMs = 1000;
 
 }  // namespace
 
-ServeResult SimReplay(const SimIo& io, const Recording& rec, double speed) {
+ServeResult SimReplay(const SimIo& io, const OpenRecording& open, double speed) {
+  // The clock's start: the first opening, read ahead of the bytes.
   int64_t base_us = -1;
-  std::vector<const RecEvent*> rx;
-  for (const RecEvent& e : rec.events) {
-    if (e.kind == RecKind::Opened && base_us < 0) base_us = e.t_us;
-    if (e.kind == RecKind::Rx) rx.push_back(&e);
-  }
+  RecEvent e;
+  const uint8_t* bytes = nullptr;
+  for (auto ahead = open(); base_us < 0 && ahead->Next(&e, &bytes);)
+    if (e.kind == RecKind::Opened) base_us = e.t_us;
   if (base_us < 0) base_us = 0;
+  const auto due_ms = [&](const RecEvent& r) {
+    const double t = static_cast<double>(std::max<int64_t>(r.t_us - base_us, 0));
+    return static_cast<uint64_t>(std::llround(t / 1000.0 / speed));
+  };
+  const std::unique_ptr<RecordingEntries> entries = open();
+  // The next controller's line, its bytes kept: false once none is left.
+  std::vector<uint8_t> next_bytes;
+  const auto take_next = [&] {
+    while (entries->Next(&e, &bytes)) {
+      if (e.kind != RecKind::Rx) continue;
+      next_bytes.assign(bytes, bytes + e.count);
+      return true;
+    }
+    return false;
+  };
+  bool more = take_next();
   bool started = false;
   uint64_t start_ms = 0;
-  size_t next = 0;
   std::vector<uint8_t> out;
   uint8_t buf[512];
-  while (next < rx.size()) {
+  while (more) {
     uint32_t timeout = kMaxSleepMs;
     const uint64_t now = io.now_ms(io.ctx);
     if (started) {
-      const double at_ms =
-          static_cast<double>(std::max<int64_t>(rx[next]->t_us - base_us, 0)) / 1000.0 / speed;
-      const uint64_t due = start_ms + static_cast<uint64_t>(std::llround(at_ms));
+      const uint64_t due = start_ms + due_ms(e);
       if (due <= now) {
         // Everything due now goes out in one write.
         out.clear();
-        while (next < rx.size()) {
-          const double t = static_cast<double>(std::max<int64_t>(rx[next]->t_us - base_us, 0));
-          if (start_ms + static_cast<uint64_t>(std::llround(t / 1000.0 / speed)) > now) break;
-          const uint8_t* b = rec.bytes.data() + rx[next]->first;
-          out.insert(out.end(), b, b + rx[next]->count);
-          ++next;
+        while (more && start_ms + due_ms(e) <= now) {
+          out.insert(out.end(), next_bytes.begin(), next_bytes.end());
+          more = take_next();
         }
         io.write(io.ctx, out.data(), out.size());
         continue;

@@ -5,10 +5,17 @@
 // terminal's own bytes are only read. After the last byte the line is held
 // a second more. Nothing here touches a device.
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "link/rec_format.h"
 #include "sim/serve.h"
 
-// Passed when every recorded byte went out, Stopped on a stop request.
-ServeResult SimReplay(const SimIo& io, const Recording& rec, double speed);
+// Makes a reader of the recording's entries from its start; SimReplay reads
+// it twice, never holding more than a line of it.
+using OpenRecording = std::function<std::unique_ptr<RecordingEntries>()>;
+
+// Passed when every recorded byte went out (up to a cut, for a recording
+// cut off), Stopped on a stop request.
+ServeResult SimReplay(const SimIo& io, const OpenRecording& open, double speed);

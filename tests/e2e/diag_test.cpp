@@ -5,6 +5,9 @@
 // state line on stderr, stamped, once; SIGUSR1 must give the counters.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -295,15 +298,44 @@ TEST(Recording, TheTourReplayedGivesTheLiveCaptures) {
       << replay.err();
 }
 
+// A disk that takes only so much more of a file, for the programs started
+// while it lasts: their file size limit, with its signal ignored (both are
+// inherited), so a write past it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = old_;
+    l.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*signal_)(int) = nullptr;
+};
+
 TEST(Recording, AFullDiskStopsTheRecordingNotTheTerminal) {
   TempDir dir;
   Pty pty;
   Child c;
-  ASSERT_TRUE(c.Start(
-      R94PANEL_BIN, {"--headless", "--device", pty.slave(), "--record", "/dev/full"}, dir.path()));
-  ASSERT_TRUE(
-      c.WaitStderr("recording stopped: /dev/full: No space left on device", Seconds(kWaitS)))
-      << c.err();
+  {
+    const FileSizeLimit full(16 * 1024);
+    ASSERT_TRUE(c.Start(R94PANEL_BIN,
+                        {"--headless", "--device", pty.slave(), "--record", dir.File("full.rec")},
+                        dir.path()));
+  }
+  {
+    Controller controller(&pty, Line::Good);
+    ASSERT_TRUE(c.WaitStderr("recording stopped: " + dir.File("full.rec") + ": File too large",
+                             Seconds(kWaitS)))
+        << c.err();
+  }
   // Still the terminal: the full state every three seconds.
   pty.Pending();
   Bytes msg;
@@ -311,6 +343,19 @@ TEST(Recording, AFullDiskStopsTheRecordingNotTheTerminal) {
   EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
   StopCleanly(c);
   EXPECT_EQ(Child::Count(c.err(), "recording stopped"), 1) << c.err();
+
+  // What the disk took plays, up to where it ends.
+  const std::string text = Text(dir.File("full.rec"));
+  Child replay;
+  ASSERT_TRUE(replay.Start(
+      R94PANEL_BIN, {"--replay", dir.File("full.rec"), "--shots", dir.File("shots")}, dir.path()));
+  Ends(replay, 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(replay.err(), m,
+                                std::regex(": recording ends early at byte (\\d+) \\(cut off\\)")))
+      << replay.err();
+  EXPECT_LE(std::stoull(m[1]), text.rfind('\n') + 1);
+  EXPECT_GE(Files(dir.File("shots")).size(), 1u);
 }
 
 struct BadRecording {
@@ -338,19 +383,141 @@ const char kHead[] = "# r94panel recording 1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, RefusedReplay,
-    ::testing::Values(
-        BadRecording{"CutOff", std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n",
-                     "offset 63: no end entry: the recording was cut off"},
-        BadRecording{"CutInALine", std::string(kHead) + "0 O\n10 R AA 5A 0",
-                     "offset 27: the last line is cut off"},
-        BadRecording{"Newer", "# r94panel recording 7\n0 E\n",
-                     "offset 0: format 7 is newer than this program reads (1)"},
-        BadRecording{"Corrupt", std::string(kHead) + "0 O\n10 R AA 5A 0G FC\n20 E\n",
-                     "offset 27: '0G' is not a byte in hex"},
-        BadRecording{"PassNeverReached",
-                     std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
-                     "offset 44: the recorded bytes and ticks do not lead to this pass"}),
+    ::testing::Values(BadRecording{"Newer", "# r94panel recording 7\n0 E\n",
+                                   "offset 0: format 7 is newer than this program reads (1)"},
+                      BadRecording{"Corrupt", std::string(kHead) + "0 O\n10 R AA 5A 0G FC\n20 E\n",
+                                   "offset 27: '0G' is not a byte in hex"},
+                      BadRecording{
+                          "PassNeverReached",
+                          std::string(kHead) + "0 O\n10 R AA 5A 00 FD\n20 Q 1 0 0 0 0 0 0\n30 E\n",
+                          "offset 44: the recorded bytes and ticks do not lead to this pass"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recording cut off (a full disk, a crash) plays what is whole, and says
+// where that ends.
+struct CutRecording {
+  const char* name;
+  std::string text;
+  uint64_t ends;
+  size_t shots;
+};
+
+void PrintTo(const CutRecording& c, std::ostream* os) { *os << c.name; }
+
+class CutReplay : public ::testing::TestWithParam<CutRecording> {};
+
+TEST_P(CutReplay, PlaysWhatIsWholeAndSaysWhereItEnds) {
+  TempDir dir;
+  ASSERT_TRUE(dir.WriteText("cut.rec", GetParam().text));
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--replay", dir.File("cut.rec"), "--shots", dir.File("shots")},
+                      dir.path()));
+  Ends(c, 0);
+  EXPECT_EQ(c.err(), "r94panel: " + dir.File("cut.rec") + ": recording ends early at byte " +
+                         std::to_string(GetParam().ends) + " (cut off); replaying what is whole\n");
+  EXPECT_EQ(Files(dir.File("shots")).size(), GetParam().shots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, CutReplay,
+    ::testing::Values(
+        CutRecording{"NoEndEntry",
+                     std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n", 63, 1},
+        CutRecording{"InALine", std::string(kHead) + "0 O\n10 R AA 5A 0", 27, 0},
+        // The second pass took a frame whose line the cut took.
+        CutRecording{
+            "BeforeAPassItsBytes",
+            std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 Q 1 0 0 0 0 0 0\n30 Q 2 0 0 0 0 0 0\n",
+            63, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 2^53 ticks in an 85-byte recording: played, and at once.
+TEST(Recording, AGapOfTwoToThe53TicksReplaysAtOnce) {
+  TempDir dir;
+  const std::string gap = std::to_string(uint64_t{1} << 53);
+  ASSERT_TRUE(dir.WriteText("gap.rec", std::string(kHead) + "0 O\n10 R AA 5A 00 FC\n20 T " + gap +
+                                           "\n30 Q 1 " + gap + " 0 0 0 0 0\n40 E\n"));
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--replay", dir.File("gap.rec"), "--shots", dir.File("shots")},
+                      dir.path()));
+  EXPECT_EQ(c.Finish(Seconds(kWaitS)), 0) << "-1: still stepping tick by tick\n" << c.err();
+  EXPECT_EQ(Files(dir.File("shots")).size(), 1u);
+}
+
+// Names that are no regular file: a FIFO, whose open waits for its other
+// end, and devices that give bytes without end.
+struct NotAFile {
+  const char* name;
+  const char* device;  // "" for a FIFO made in the folder
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+
+class NotARegularFile : public ::testing::TestWithParam<NotAFile> {
+ protected:
+  // `name` in `dir` made the case's FIFO, or a link to its device.
+  std::string Make(const TempDir& dir, const std::string& name) {
+    const std::string path = dir.File(name);
+    if (*GetParam().device)
+      EXPECT_TRUE(dir.Symlink(GetParam().device, name));
+    else
+      EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+};
+
+TEST_P(NotARegularFile, IsRefusedAtOnceInOneLineWithStatus2) {
+  TempDir dir;
+  const std::string path = Make(dir, "session.rec");
+  struct Use {
+    std::string program;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Use uses[] = {
+      {R94PANEL_BIN,
+       {"--headless", "--record", path},
+       "r94panel: --record " + path + ": not a regular file\n"},
+      {R94PANEL_BIN, {"--replay", path}, "r94panel: " + path + ": not a regular file\n"},
+      {R94SIM_BIN,
+       {"--pty", "--replay", path},
+       "r94sim: cannot read " + path + ": not a regular file\n"},
+      {R94SIM_BIN,
+       {"--pty", "--scenario", path},
+       "r94sim: cannot read " + path + ": not a regular file\n"},
+  };
+  for (const Use& u : uses) {
+    SCOPED_TRACE(u.program + " " + u.args[u.args.size() - 2]);
+    Child c;
+    ASSERT_TRUE(c.Start(u.program, u.args, dir.path()));
+    EXPECT_EQ(c.Finish(Seconds(kWaitS)), 2) << c.err();  // -1: it hung, and is killed
+    EXPECT_EQ(c.err(), u.says);
+  }
+}
+
+// The alarm journal's name in the working folder taken by one: the journal
+// goes on stderr alone, and the terminal runs and ends as ever.
+TEST_P(NotARegularFile, AsTheAlarmJournalIsSkippedWithALine) {
+  TempDir dir;
+  const std::string path = Make(dir, "r94alarms.log");
+  Pty pty;
+  Child c;
+  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave()}, dir.path()));
+  ASSERT_TRUE(c.WaitStderr(
+      "alarm journal " + path + ": not a regular file; the entries go on stderr only\n",
+      Seconds(kWaitS)))
+      << c.err();
+  Bytes msg;
+  ASSERT_TRUE(pty.ReadMessage(&msg, Seconds(kWaitS)));
+  EXPECT_EQ(msg, (Bytes{0x0F, 0x01}));
+  StopCleanly(c);
+  EXPECT_EQ(Child::Count(c.err(), "alarm journal"), 1) << c.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NotARegularFile,
+                         ::testing::Values(NotAFile{"Fifo", ""}, NotAFile{"DevZero", "/dev/zero"},
+                                           NotAFile{"DevUrandom", "/dev/urandom"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A session recorded by one terminal, played by r94sim into another: the
 // second terminal receives the very bytes, no faster than recorded.

@@ -4,7 +4,9 @@
 // while the program is busy. A real window under Xvfb, real keys (xdotool),
 // the link on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <chrono>
 #include <string>
@@ -145,6 +147,96 @@ TEST_F(Faults, F4BeforeF3TogetherIsTheOverlayToggle) {
   ASSERT_TRUE(Xdo({"key", "Escape"}));
   ExpectExit(0);
 }
+
+// --- A stderr that takes nothing ----------------------------------------------
+
+enum class Stopped : uint8_t { FullPipe, ConsoleCtrlS };
+
+struct StderrCase {
+  const char* name;
+  Stopped how;
+};
+
+void PrintTo(const StderrCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsStderr : public Faults, public ::testing::WithParamInterface<StderrCase> {
+ protected:
+  ~FaultsStderr() override {
+    for (int fd : {give_, keep_})
+      if (fd >= 0) ::close(fd);
+  }
+
+  // A stderr that blocks the first write: a pipe filled up whose reader
+  // never reads, or a console whose output Ctrl+S stopped. The test keeps
+  // both ends to the end.
+  ::testing::AssertionResult MakeStopped(Stopped how) {
+    if (how == Stopped::FullPipe) {
+      int p[2];
+      if (::pipe2(p, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "no pipe";
+      keep_ = p[0];
+      give_ = p[1];
+      ::fcntl(give_, F_SETFL, O_NONBLOCK);
+      const std::string filler(4096, '.');
+      while (::write(give_, filler.data(), filler.size()) > 0) {
+      }
+      ::fcntl(give_, F_SETFL, 0);
+      return ::testing::AssertionSuccess();
+    }
+    termios t{};
+    ::tcgetattr(console_.master(), &t);
+    ::cfmakeraw(&t);
+    t.c_iflag |= IXON;
+    ::tcsetattr(console_.master(), TCSANOW, &t);
+    give_ = ::open(console_.slave().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (give_ < 0) return ::testing::AssertionFailure() << "no console";
+    if (::write(console_.master(), "\x13", 1) != 1)
+      return ::testing::AssertionFailure() << "no Ctrl+S";
+    // Stopped once the console takes no more output.
+    const bool stopped = e2e::WaitFor(Seconds(kWaitS), [&] {
+      pollfd p{give_, POLLOUT, 0};
+      return ::poll(&p, 1, 0) == 0;
+    });
+    return stopped ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the console still writes";
+  }
+
+  e2e::Pty console_;
+  int give_ = -1, keep_ = -1;
+};
+
+// The terminal logs (the device opened, the link up, the summaries asked
+// for with SIGUSR1) to a stderr that takes nothing: the keys and the
+// switch still reach the controller, the full state still comes every
+// 3 s, and SIGTERM still ends it in order with the position saved.
+TEST_P(FaultsStderr, TheLinkAndTheKeysNeverWaitForIt) {
+  ASSERT_TRUE(MakeStopped(GetParam().how));
+  panel_.StderrTo(give_);
+  ASSERT_NO_FATAL_FAILURE(Start(3));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(pty_.Write(wire::Frame('U', Bytes(141, 0x21))));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(panel_.Signal(SIGUSR1));
+  ASSERT_TRUE(Xdo({"keydown", "F1"}));
+  ExpectKey('l', 0x00);
+  ASSERT_TRUE(Xdo({"keyup", "F1"}));
+  ExpectKey('L', 0x00);
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  uint8_t last = 4;
+  e2e::ExpectState(pty_, &last, 5);
+  // Two more, from the 3 s clock alone.
+  for (int i = 0; i < 2; ++i) {
+    Bytes got;
+    ASSERT_TRUE(pty_.ReadMessage(&got, Seconds(kWaitS))) << "no full state";
+    EXPECT_EQ(got, (Bytes{0x0F, 5}));
+  }
+  ASSERT_TRUE(panel_.Signal(SIGTERM));
+  ExpectExit(0);
+  EXPECT_EQ(Saved(), Bytes{4});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stderr, FaultsStderr,
+                         ::testing::Values(StderrCase{"PipeNobodyReads", Stopped::FullPipe},
+                                           StderrCase{"ConsoleStoppedWithCtrlS",
+                                                      Stopped::ConsoleCtrlS}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What a run killed in the middle of its writes left behind is gone once
 // the next run has started; the files themselves stay.

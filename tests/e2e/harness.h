@@ -507,9 +507,9 @@ class Child {
     CloseOutput();
     out_.clear();
     err_.clear();
-    int out[2], err[2];
+    int out[2], err[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    if (::pipe2(err, O_CLOEXEC) != 0) {
+    if (stderr_to_ < 0 && ::pipe2(err, O_CLOEXEC) != 0) {
       ::close(out[0]);
       ::close(out[1]);
       return false;
@@ -529,19 +529,26 @@ class Child {
       // A test binary that dies does not leave a terminal running.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
+      ::dup2(stderr_to_ >= 0 ? stderr_to_ : err[1], 2);
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(out[1]);
-    ::close(err[1]);
     out_fd_ = out[0];
-    err_fd_ = err[0];
     ::fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-    ::fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+    if (stderr_to_ < 0) {
+      ::close(err[1]);
+      err_fd_ = err[0];
+      ::fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+    }
     return true;
   }
+
+  // Each Start from now on gives the program `fd` (the test's, which it
+  // keeps open) as its stderr in place of a pipe that is collected: err()
+  // stays empty.
+  void StderrTo(int fd) { stderr_to_ = fd; }
 
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0; }
@@ -701,6 +708,7 @@ class Child {
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
+  int stderr_to_ = -1;
   std::string out_;
   std::string err_;
 };

@@ -82,6 +82,18 @@ TEST_F(Files, WhatIsNotAPlainFileIsNeitherReadNorReplaced) {
   EXPECT_EQ(Names(), std::vector<std::string>{"R94CLCD.CFG"}) << "temporary file left behind";
 }
 
+// The files written as they grow (a recording, the alarm journal) take a
+// regular file or a name with nothing at it, and nothing else.
+TEST_F(Files, AGrowingFileTakesOnlyARegularFileOrNothing) {
+  Put("plain", {1});
+  ASSERT_TRUE(fs::create_directory(dir_ / "folder"));
+  std::string why;
+  EXPECT_TRUE(RegularFileOrAbsent(Path("plain").c_str(), &why));
+  EXPECT_TRUE(RegularFileOrAbsent(Path("absent").c_str(), &why));
+  EXPECT_FALSE(RegularFileOrAbsent(Path("folder").c_str(), &why));
+  EXPECT_EQ(why, "not a regular file");
+}
+
 TEST_F(Files, AFileInAFolderThatIsNotThereIsNotWritten) {
   const std::string path = Path("missing/SCR_03.BMP");
   const uint8_t b = 1;

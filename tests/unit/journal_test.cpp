@@ -13,6 +13,7 @@
 #include "link/com.h"
 #include "link/records.h"
 #include "messages/kamenicky.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(Journal, EachChangeOfTheLineOnce) {
       JournalAfterPass(t += 1000);
     }
     JournalStop();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = (LogFlush(), testing::internal::GetCapturedStderr());
     EXPECT_EQ(Texts(), c.entries);
     for (const std::string& e : c.entries)
       EXPECT_NE(said.find(" r94panel: alarm: " + e + " [mode 00]\n"), std::string::npos) << said;
@@ -120,7 +121,7 @@ TEST(Journal, TheLogFileRotatesAtItsSize) {
     JournalAfterPass(t += 1000);
   }
   JournalStop();
-  testing::internal::GetCapturedStderr();
+  (LogFlush(), testing::internal::GetCapturedStderr());
 
   const std::string now = dir.Read("r94alarms.log"), old = dir.Read("r94alarms.log.1");
   ASSERT_FALSE(old.empty()) << "never rotated";
@@ -151,7 +152,7 @@ TEST(Journal, ALogThatCannotBeWrittenLeavesStderr) {
   Show({0, 0, 50});
   JournalAfterPass(2);
   JournalStop();
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = (LogFlush(), testing::internal::GetCapturedStderr());
   EXPECT_NE(said.find("alarm journal /nonexistent-folder/r94alarms.log: No such file or directory"),
             std::string::npos)
       << said;

@@ -164,4 +164,55 @@ TEST_F(LinkTest, BlinkPhaseChangesEveryTenTicks) {
   EXPECT_TRUE(last == 0x00 || last == 0xFF);
 }
 
+// Everything Timer touches.
+struct TimerState {
+  int16_t comsts, tmr;
+  uint8_t comtmr, wdog, btmr, bflag;
+  LinkStats stats;
+  bool operator==(const TimerState& o) const {
+    return comsts == o.comsts && tmr == o.tmr && comtmr == o.comtmr && wdog == o.wdog &&
+           btmr == o.btmr && bflag == o.bflag && std::memcmp(&stats, &o.stats, sizeof stats) == 0;
+  }
+};
+
+TimerState Now() {
+  std::lock_guard<std::mutex> hold(LinkLock);
+  return {comsts, tmr, comtmr, wdog, btmr, bflag.load(), TakeLinkStats()};
+}
+
+// Ticks run at once come out as the same ticks run one by one, from a
+// receiver at rest or in the middle of a frame with its timers running.
+TEST_F(LinkTest, TicksRunAtOnceAreTheTicksOneByOne) {
+  const auto start = [](bool busy) {
+    ComInitState();
+    if (!busy) return;
+    Feed(Frame('Z', {}));
+    Feed({0xAA, 0x55, 0x10, 0x01});
+    std::lock_guard<std::mutex> hold(LinkLock);
+    tmr = 55;
+  };
+  for (bool busy : {false, true}) {
+    for (uint64_t n : {0, 1, 2, 59, 60, 61, 95, 200, 1000, 12345}) {
+      SCOPED_TRACE(std::to_string(n) + (busy ? " ticks, busy" : " ticks"));
+      start(busy);
+      Ticks(static_cast<int>(n));
+      const TimerState one_by_one = Now();
+      start(busy);
+      {
+        std::lock_guard<std::mutex> hold(LinkLock);
+        TimerRun(n);
+      }
+      EXPECT_TRUE(Now() == one_by_one);
+      EXPECT_EQ(Now().stats.ticks, n);
+    }
+  }
+  // A gap no replay could step through tick by tick.
+  start(true);
+  {
+    std::lock_guard<std::mutex> hold(LinkLock);
+    TimerRun(uint64_t{1} << 53);
+  }
+  EXPECT_EQ(Now().stats.ticks, uint64_t{1} << 53);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/diag.h"
 #include "graphics/geometry.h"
 #include "link_fixture.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class Monitor : public LinkTest {
     DiagStart("/dev/ttyUSB0");
   }
   void TearDown() override {
+    LogFlush();
     testing::internal::GetCapturedStderr();
     LinkTest::TearDown();
   }

@@ -3,6 +3,8 @@
 // reach, mangled recordings that never crash the reader or the replay, and
 // the writer on a real file and on a full disk.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,8 @@
 #include "app/replay.h"
 #include "link/rec_format.h"
 #include "link_fixture.h"
+#include "platform/log.h"
+#include "platform/recording_file.h"
 #include "platform/stream_file.h"
 
 namespace {
@@ -84,9 +88,6 @@ const std::vector<Refusal>& Refusals() {
       {"another file", "P3\n1 1 255\n", "offset 0: not an r94panel recording"},
       {"newer format", "# r94panel recording 2\n0 E\n", "offset 0: format 2 is newer"},
       {"no version", "# r94panel recording x\n0 E\n", "offset 0: no format version"},
-      {"header only", Head(), "offset 23: no end entry"},
-      {"cut inside a line", Head() + "0 O\n12 R AA 5", "offset 27: the last line is cut off"},
-      {"cut after a line", Head() + "0 O\n12 R AA 5A 00 FC\n", "offset 44: no end entry"},
       {"not hex", Head() + "0 R AA ZZ\n1 E\n", "offset 23: 'ZZ' is not a byte"},
       {"a byte of three digits", Head() + "0 R AAA\n1 E\n", "offset 23: 'AAA' is not a byte"},
       {"no bytes", Head() + "0 R\n1 E\n", "offset 23: no bytes"},
@@ -124,7 +125,84 @@ TEST(RecordingFormat, RefusesNamingTheOffset) {
   }
 }
 
+// A recording cut off (a full disk, a crash) is what it holds up to its
+// last whole line.
+TEST(RecordingFormat, ACutOffRecordingIsTakenUpToItsLastWholeLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kinds;
+    uint64_t whole;
+  };
+  const Case cases[] = {
+      {"header only", Head(), "", 23},
+      {"cut inside a line", Head() + "0 O\n12 R AA 5", "O", 27},
+      {"cut after a line", Head() + "0 O\n12 R AA 5A 00 FC\n", "OR", 44},
+      {"cut in the middle of a number", Head() + "0 O\n5 T 1", "O", 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(ParseRecording(c.text, &r, &error)) << error;
+    std::string kinds;
+    for (const RecEvent& e : r.events) kinds += "OXRSTKQE"[static_cast<int>(e.kind)];
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.whole_bytes, c.whole);
+  }
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ParseRecording(Session(), &r, &error)) << error;
+  EXPECT_FALSE(r.cut);
+  EXPECT_FALSE(ParseRecording(Head() + "0 E\n1 O", &r, &error));
+  EXPECT_EQ(error, "offset 27: an entry after the end");
+}
+
 class Replay : public LinkTest {};
+
+// The passes whose bytes the cut took end the play, where they begin.
+TEST_F(Replay, ACutOffRecordingPlaysUpToWhereItsLinkEntriesEnd) {
+  const Bytes fz = Frame('Z', {});
+  std::string t = Head() + "0 O\n";
+  FormatBytes(&t, 1, 'R', fz.data(), fz.size());
+  FormatPass(&t, 2, {1, 0, 0, 0, 0, 0, 0});
+  const uint64_t lost_pass = t.size();
+  // The pass on the second frame came before the frame's line, which the
+  // cut took.
+  FormatPass(&t, 3, {2, 0, 0, 0, 0, 0, 0});
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ParseRecording(t, &r, &error)) << error;
+  uint64_t cut_at = 0;
+  ASSERT_TRUE(PlayRecording(r, false, &error, &cut_at)) << error;
+  EXPECT_EQ(cut_at, lost_pass);
+  EXPECT_EQ(TakeLinkStats().Frames(), 1u);
+  // Cut after the last pass: the play ends where the file does.
+  ASSERT_TRUE(ParseRecording(t.substr(0, lost_pass + 5), &r, &error)) << error;
+  ASSERT_TRUE(PlayRecording(r, false, &error, &cut_at)) << error;
+  EXPECT_EQ(cut_at, lost_pass);
+  // Whole: played to the end entry.
+  ASSERT_TRUE(ParseRecording(t.substr(0, lost_pass) + "9 E\n", &r, &error)) << error;
+  ASSERT_TRUE(PlayRecording(r, false, &error, &cut_at)) << error;
+  EXPECT_EQ(cut_at, UINT64_MAX);
+}
+
+// A gap of 2^53 ticks (285 years' worth) plays at once, to the very count.
+TEST_F(Replay, AnIdleGapOfAnyLengthPlaysAtOnce) {
+  const Bytes fz = Frame('Z', {});
+  std::string t = Head() + "0 O\n";
+  FormatBytes(&t, 1, 'R', fz.data(), fz.size());
+  FormatTicks(&t, 2, uint64_t{1} << 53);
+  FormatPass(&t, 3, {1, uint64_t{1} << 53, 0, 0, 0, 0, 0});
+  t += "4 E\n";
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ParseRecording(t, &r, &error)) << error;
+  ASSERT_TRUE(PlayRecording(r, false, &error)) << error;
+  EXPECT_EQ(TakeLinkStats().ticks, uint64_t{1} << 53);
+  EXPECT_EQ(ComErr.load(), 1) << "the watchdog ran out over the gap";
+}
 
 TEST_F(Replay, RefusesAPassTheBytesNeverReach) {
   struct Case {
@@ -253,10 +331,102 @@ TEST(RecordingWriter, TwoThreadsIntoOneFileThatReadsBack) {
   EXPECT_EQ(r.events.back().kind, RecKind::End);
 }
 
+// The file read a piece at a time gives what its whole text gives: the
+// same entries with their bytes, the same cut, the same refusal, lines
+// across the pieces' borders included.
+TEST(RecordingFile, ReadsAsTheWholeTextParses) {
+  std::vector<std::string> texts = {Session(), Head(), Head() + "0 O\n12 R AA 5"};
+  for (const Refusal& c : Refusals()) texts.push_back(c.text);
+  std::string long_one = Head() + "0 O\n";
+  const Bytes fu = Frame('U', Bytes(141, 0x21));
+  for (uint64_t i = 0; i < 3000; ++i) {
+    FormatBytes(&long_one, static_cast<int64_t>(10 + i), 'R', fu.data(), fu.size());
+    FormatPass(&long_one, static_cast<int64_t>(10 + i), {i + 1, 0, 0, 0, 0, 0, 0});
+  }
+  texts.push_back(long_one + "99999 E\n");
+  texts.push_back(long_one.substr(0, 200000));
+  std::mt19937 rng(94);
+  for (int round = 0; round < 300; ++round) {
+    std::string t = Session();
+    const size_t at = rng() % t.size();
+    if (round % 2)
+      t.resize(at);
+    else
+      t[at] = "0123456789ABCDEF QRTOEX\n#"[rng() % 25];
+    texts.push_back(t);
+  }
+  TempFile f;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    {
+      std::FILE* out = std::fopen(f.path().c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+    Recording whole;
+    std::string error;
+    const bool parsed = ParseRecording(text, &whole, &error);
+    RecordingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(f.path(), &why)) << why;
+    RecordingInMemory memory(whole);
+    RecEvent a, b;
+    const uint8_t *pa = nullptr, *pb = nullptr;
+    size_t n = 0;
+    for (;; ++n) {
+      const bool more = file.Next(&a, &pa);
+      if (!parsed) {
+        if (!more) break;
+        continue;
+      }
+      ASSERT_EQ(more, memory.Next(&b, &pb)) << "entry " << n;
+      if (!more) break;
+      EXPECT_EQ(a.kind, b.kind);
+      EXPECT_EQ(a.t_us, b.t_us);
+      EXPECT_EQ(a.offset, b.offset);
+      EXPECT_EQ(a.count, b.count);
+      EXPECT_EQ(a.pass, b.pass);
+      EXPECT_EQ(a.text, b.text);
+      if (a.kind == RecKind::Rx || a.kind == RecKind::Tx) {
+        EXPECT_EQ(Bytes(pa, pa + a.count), Bytes(pb, pb + b.count));
+      }
+    }
+    EXPECT_EQ(file.error(), parsed ? "" : error);
+    if (parsed) {
+      EXPECT_EQ(file.cut(), whole.cut);
+      EXPECT_EQ(file.whole(), whole.whole_bytes);
+    }
+  }
+}
+
+// A disk that takes only so much more of a file: the process's file size
+// limit, with its signal ignored, so a write past it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = old_;
+    l.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*signal_)(int) = nullptr;
+};
+
 TEST(RecordingWriter, AFullDiskEndsTheRecordingNotTheCaller) {
+  TempFile f;
   std::string error;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(RecordStart("/dev/full", "/dev/test", &error)) << error;
+  const FileSizeLimit full(64 * 1024);
+  ASSERT_TRUE(RecordStart(f.path(), "/dev/test", &error)) << error;
   const Bytes fz = Frame('Z', {});
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (RecordingOn() && std::chrono::steady_clock::now() < give_up) {
@@ -265,8 +435,9 @@ TEST(RecordingWriter, AFullDiskEndsTheRecordingNotTheCaller) {
   }
   EXPECT_FALSE(RecordingOn()) << "the writer never noticed the full disk";
   RecordStop();
+  LogFlush();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("recording stopped: /dev/full: No space left on device"), std::string::npos)
+  EXPECT_NE(said.find("recording stopped: " + f.path() + ": File too large"), std::string::npos)
       << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
