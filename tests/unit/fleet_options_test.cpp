@@ -397,7 +397,8 @@ TEST_F(FleetFiles, ValuesFromAFileAreReportedByFileAndLine) {
        "--http on 1.2.3.4 (not 127.0.0.1 or ::1) needs --http-token-file"},
       {"mqtt = mqtt://b\nmqtt-prefix = r94/#\n",
        {},
-       "@:2: mqtt-prefix: a topic in UTF-8 without + or #, control characters or a / at either end"},
+       "@:2: mqtt-prefix: a topic in UTF-8 without + or #, control characters or a / at either "
+       "end"},
       {"mqtt = tcp://b\n", {}, "@:1: mqtt takes mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"},
       {"mqtt-user = op\n", {}, "@:1: the --mqtt-* settings need --mqtt URL"},
       {"mqtt = mqtt://b\nmqtt-user = op\nmqtt-password-file = hunter2\n",
