@@ -444,7 +444,7 @@ class DroppingBroker {
         in.append(buf, static_cast<size_t>(got));
       }
       if (in.size() >= 9 && static_cast<uint8_t>(in[0]) == 0x10) {
-        const int level = in[8];
+        const int level = static_cast<uint8_t>(in[8]);
         {
           std::lock_guard<std::mutex> l(lock_);
           levels_.push_back(level);
