@@ -389,6 +389,41 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
   EXPECT_GE(played.span_us, recorded.span_us / 2 * 9 / 10) << "twice as fast, not more";
 }
 
+// Five minutes between two recorded bytes, played at the highest speed:
+// the second comes within a wait that playing in real time would miss
+// tenfold, and never before its time at that speed. The clock starts when
+// the terminal is first heard from, so it is measured from the test's own
+// first byte.
+TEST(Recording, TheSimulatorPlaysALongGapAtItsSpeed) {
+  constexpr long long kGapUs = 300'000'000;
+  constexpr int kSpeed = 1000;  // the highest it takes
+  TempDir dir;
+  ASSERT_TRUE(dir.WriteText("gap.rec", std::string(kHead) + "0 O\n1000 R 11\n" +
+                                           std::to_string(1000 + kGapUs) + " R 22\n" +
+                                           std::to_string(2000 + kGapUs) + " E\n"));
+  Child sim;
+  ASSERT_TRUE(sim.Start(
+      R94SIM_BIN, {"--pty", "--replay", dir.File("gap.rec"), "--speed", std::to_string(kSpeed)},
+      dir.path()));
+  const std::string slave = sim.FirstLine(Seconds(kWaitS));
+  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  e2e::Tty terminal(slave);
+  ASSERT_TRUE(terminal.ok());
+  const auto heard = std::chrono::steady_clock::now();
+  ASSERT_TRUE(terminal.Write({0x0F, 0x00}));
+  Bytes first, second;
+  ASSERT_TRUE(terminal.Read(1, &first, Seconds(kWaitS))) << sim.err();
+  EXPECT_EQ(first, Bytes{0x11});
+  ASSERT_TRUE(terminal.Read(1, &second, Seconds(kWaitS)))
+      << "a " << kGapUs / 1000000 << " s gap at --speed " << kSpeed << " took longer than "
+      << kWaitS << " s";
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - heard);
+  EXPECT_EQ(second, Bytes{0x22});
+  EXPECT_GE(took.count(), kGapUs / kSpeed * 9 / 10) << "not faster than asked";
+  Ends(sim, 0);
+}
+
 // --- The monitor in the window ---------------------------------------------------
 
 using e2e::Drawn;
