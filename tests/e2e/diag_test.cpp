@@ -28,9 +28,7 @@ using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
-// The diagnosis needs 5 s of a line's behaviour; the rest is margin for a
-// loaded machine.
-constexpr int kWaitS = 30;
+using e2e::kWaitS;
 
 using wire::Frame;
 
@@ -449,30 +447,29 @@ TEST(MonitorInTheWindow, TheBandSaysTheStateAndThePageLeavesTheCaptureAlone) {
   const auto band =
       Drawn(12, 384, {{pty.slave() + ": ", 14}, {"bytes but no valid frame", 13}}, &wb);
   std::string why;
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
       << "the band: " << why;
 
   auto capture = [&](Bytes* bmp) {
     std::remove(dir.File("SCR_FF.BMP").c_str());
     ASSERT_TRUE(w.Xdo({"key", "F5"}));
-    ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
-      return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790;
-    }));
+    ASSERT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                             [&] { return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790; }));
   };
   ASSERT_TRUE(w.Focus());
   Bytes before, with_page;
   capture(&before);
   ASSERT_TRUE(w.Xdo({"key", "F12"}));
   const auto page = Drawn(12, 8, {{"LINK MONITOR", 14}}, &wp);
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(display, win, page, 12, 8, wp, &why); }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] { return Shows(display, win, page, 12, 8, wp, &why); }))
       << "the page: " << why;
   capture(&with_page);
   EXPECT_TRUE(before == with_page) << "the capture changed with the page";
   ASSERT_TRUE(w.Xdo({"key", "F12"}));
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
       << "the band again: " << why;
   StopCleanly(c);
 }
