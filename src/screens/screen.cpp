@@ -1,6 +1,5 @@
 #include "screens/screen.h"
 
-#include <array>
 #include <cstdio>
 #include <initializer_list>
 
@@ -9,34 +8,11 @@
 #include "link/com.h"
 #include "link/panel_state.h"
 #include "link/records.h"
-#include "screens/screens.h"
 #include "ui/list.h"
 #include "ui/scratch.h"
 #include "ui/widgets.h"
 
 namespace {
-
-struct ModeScreen {
-  uint8_t rezim;
-  ScreenFn screen;
-};
-
-// Every mode code that has a screen; all others show ScrX.
-constexpr ModeScreen kModeScreens[] = {
-    {0, ScrA1},  {1, ScrE1},   {2, ScrD3},   {3, ScrC},    {4, ScrB3},     {5, ScrJ3},
-    {6, ScrD7},  {8, ScrJ1},   {9, ScrD4},   {10, ScrB4},  {11, ScrJ4},    {12, ScrJ2},
-    {13, ScrKK}, {14, ScrB10}, {15, ScrKKP}, {16, ScrD10}, {21, ScrD6},    {22, ScrJ6},
-    {26, ScrB1}, {27, ScrD1},  {28, ScrB6},  {29, ScrJ5},  {30, ScrLaser}, {31, ScrB7},
-    {32, ScrD2}, {33, ScrB2},  {34, Wx},     {35, Wx},     {38, ScrB11},   {255, ScrJ7},
-};
-
-// Indexed by the whole byte, so no code from the wire falls outside it.
-constexpr std::array<ScreenFn, 256> kScreens = [] {
-  std::array<ScreenFn, 256> table{};
-  table.fill(ScrX);
-  for (const auto& m : kModeScreens) table[m.rezim] = m.screen;
-  return table;
-}();
 
 // Each byte as two upper-case hex digits and a blank, at a fixed x.
 void HexGroup(unsigned x, std::initializer_list<uint8_t> bytes) {
@@ -53,8 +29,6 @@ void Overlay() {
 }
 
 }  // namespace
-
-ScreenFn ScreenOf(uint8_t rezim) { return kScreens[rezim]; }
 
 void InitScr() {
   LCDOn = 0;
@@ -74,7 +48,7 @@ void InitScr() {
 
 void Screen() {
   for (auto& b : Btns) b = nullptr;
-  kScreens[DATA3.REZIM]();
+  ScreenOf(DATA3.REZIM)();
   if (LCDOn) Overlay();
   Refresh();
 }

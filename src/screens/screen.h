@@ -9,5 +9,6 @@ using ScreenFn = void (*)();
 
 void InitScr();
 void Screen();
-// The screen function of a mode code; ScrX for a code without a screen.
+// The screen function of a mode code, from the table of screens/modes.h;
+// ScrX for a code without a screen.
 ScreenFn ScreenOf(uint8_t rezim);

@@ -21,7 +21,7 @@ using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
-constexpr int kWaitS = 20;
+using e2e::kWaitS;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

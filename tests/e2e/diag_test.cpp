@@ -31,9 +31,7 @@ using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
-// The diagnosis needs 5 s of a line's behaviour; the rest is margin for a
-// loaded machine.
-constexpr int kWaitS = 30;
+using e2e::kWaitS;
 
 using wire::Frame;
 
@@ -556,6 +554,41 @@ TEST(Recording, TheSimulatorPlaysTheControllersSideIntoATerminal) {
   EXPECT_GE(played.span_us, recorded.span_us / 2 * 9 / 10) << "twice as fast, not more";
 }
 
+// Five minutes between two recorded bytes, played at the highest speed:
+// the second comes within a wait that playing in real time would miss
+// tenfold, and never before its time at that speed. The clock starts when
+// the terminal is first heard from, so it is measured from the test's own
+// first byte.
+TEST(Recording, TheSimulatorPlaysALongGapAtItsSpeed) {
+  constexpr long long kGapUs = 300'000'000;
+  constexpr int kSpeed = 1000;  // the highest it takes
+  TempDir dir;
+  ASSERT_TRUE(dir.WriteText("gap.rec", std::string(kHead) + "0 O\n1000 R 11\n" +
+                                           std::to_string(1000 + kGapUs) + " R 22\n" +
+                                           std::to_string(2000 + kGapUs) + " E\n"));
+  Child sim;
+  ASSERT_TRUE(sim.Start(
+      R94SIM_BIN, {"--pty", "--replay", dir.File("gap.rec"), "--speed", std::to_string(kSpeed)},
+      dir.path()));
+  const std::string slave = sim.FirstLine(Seconds(kWaitS));
+  ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave << sim.err();
+  e2e::Tty terminal(slave);
+  ASSERT_TRUE(terminal.ok());
+  const auto heard = std::chrono::steady_clock::now();
+  ASSERT_TRUE(terminal.Write({0x0F, 0x00}));
+  Bytes first, second;
+  ASSERT_TRUE(terminal.Read(1, &first, Seconds(kWaitS))) << sim.err();
+  EXPECT_EQ(first, Bytes{0x11});
+  ASSERT_TRUE(terminal.Read(1, &second, Seconds(kWaitS)))
+      << "a " << kGapUs / 1000000 << " s gap at --speed " << kSpeed << " took longer than "
+      << kWaitS << " s";
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - heard);
+  EXPECT_EQ(second, Bytes{0x22});
+  EXPECT_GE(took.count(), kGapUs / kSpeed * 9 / 10) << "not faster than asked";
+  Ends(sim, 0);
+}
+
 // --- The monitor in the window ---------------------------------------------------
 
 using e2e::Drawn;
@@ -581,30 +614,29 @@ TEST(MonitorInTheWindow, TheBandSaysTheStateAndThePageLeavesTheCaptureAlone) {
   const auto band =
       Drawn(12, 384, {{pty.slave() + ": ", 14}, {"bytes but no valid frame", 13}}, &wb);
   std::string why;
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
       << "the band: " << why;
 
   auto capture = [&](Bytes* bmp) {
     std::remove(dir.File("SCR_FF.BMP").c_str());
     ASSERT_TRUE(w.Xdo({"key", "F5"}));
-    ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
-      return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790;
-    }));
+    ASSERT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                             [&] { return dir.Read("SCR_FF.BMP", bmp) && bmp->size() == 40790; }));
   };
   ASSERT_TRUE(w.Focus());
   Bytes before, with_page;
   capture(&before);
   ASSERT_TRUE(w.Xdo({"key", "F12"}));
   const auto page = Drawn(12, 8, {{"LINK MONITOR", 14}}, &wp);
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(display, win, page, 12, 8, wp, &why); }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] { return Shows(display, win, page, 12, 8, wp, &why); }))
       << "the page: " << why;
   capture(&with_page);
   EXPECT_TRUE(before == with_page) << "the capture changed with the page";
   ASSERT_TRUE(w.Xdo({"key", "F12"}));
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] { return Shows(display, win, band, 12, 384, wb, &why); }))
       << "the band again: " << why;
   StopCleanly(c);
 }

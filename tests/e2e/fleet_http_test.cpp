@@ -21,7 +21,7 @@ using e2e::TempDir;
 using fleet::Response;
 using nlohmann::json;
 
-constexpr int kWaitS = 30;
+using e2e::kWaitS;
 constexpr const char* kSettings = "R94CLCD.CFG";
 constexpr const char* kToken = "Zq3-vK8_tM2.pW9~xR4nL7sB";
 
@@ -39,7 +39,7 @@ std::string Bearer() { return std::string("Authorization: Bearer ") + kToken + "
 // Polls /state.json until `ok` holds for it.
 template <class F>
 bool WaitState(const std::string& addr, uint16_t port, const std::string& headers, F ok) {
-  return xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  return e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     const Response r = fleet::Get(addr, port, "/state.json", headers);
     if (r.status != 200) return false;
     const json s = json::parse(r.body, nullptr, false);
@@ -103,7 +103,7 @@ TEST_F(FleetWindow, ScreenPngIsTheF5CaptureOfTheSameMoment) {
     std::remove(dir_.File("SCR_0C.BMP").c_str());
     ASSERT_TRUE(win_.Xdo({"key", "F5"}));
     e2e::Bytes bmp;
-    if (!xvfb::WaitUntil(std::chrono::seconds(5), [&] { return dir_.Read("SCR_0C.BMP", &bmp); }))
+    if (!e2e::WaitFor(std::chrono::seconds(5), [&] { return dir_.Read("SCR_0C.BMP", &bmp); }))
       continue;
     const Response after = fleet::Get("127.0.0.1", port, "/screen.png");
     if (after.body != before.body) continue;  // the screen changed meanwhile: again

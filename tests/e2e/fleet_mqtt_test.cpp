@@ -25,7 +25,7 @@ using fleet::MakeCertificates;
 using fleet::Sub;
 using nlohmann::json;
 
-constexpr int kWaitS = 30;
+using e2e::kWaitS;
 constexpr int kScenarioS = 90;
 constexpr const char* kSettings = "R94CLCD.CFG";
 constexpr const char* kTrace = "R94_DEMO_TRACE=1";

@@ -228,12 +228,12 @@ TEST_F(KeysTest, WorkdirHoldsSettingsAndCapturesAndF5SaysWhere) {
   EXPECT_TRUE(win_.panel.WaitStderr(saved, Seconds(kWaitS))) << win_.panel.err();
   EXPECT_TRUE(dir_.Exists("work/SCR_FF.BMP"));
   EXPECT_FALSE(dir_.Exists("SCR_FF.BMP"));
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     return xvfb::Title(win_.display(), win_.window) == title + " - saved SCR_FF.BMP";
   })) << xvfb::Title(win_.display(), win_.window);
   ASSERT_TRUE(xvfb::Capture(win_.display(), win_.window, &during));
   // The sign goes again by itself.
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     return xvfb::Title(win_.display(), win_.window) == title;
   })) << xvfb::Title(win_.display(), win_.window);
   // The sign is in the title alone: the picture with it is the picture
@@ -268,7 +268,7 @@ class KeysLost : public KeysTest, public ::testing::WithParamInterface<LoseCase>
 TEST_P(KeysLost, AHeldKeyIsReleasedWhenTheWindowLosesTheKeyboard) {
   Start(kSlowRepeat);
   OtherWindow other(win_.display());
-  ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] { return other.Viewable(); }));
+  ASSERT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS), [&] { return other.Viewable(); }));
   ASSERT_TRUE(Xdo({"keydown", "F2"}));
   ExpectKey('l', 0x03);
   if (GetParam().unmap) {

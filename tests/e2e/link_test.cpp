@@ -14,8 +14,8 @@ using e2e::Seconds;
 using e2e::TempDir;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
-// Long enough for a start-up or a full state (every 3 s) on a loaded machine.
-constexpr int kWaitS = e2e::kStartS;
+// A start-up's wait is long enough for a full state (every 3 s) too.
+using e2e::kStartS;
 
 // The full panel state with no key held: the selector position + 1.
 Bytes FullState(uint8_t prep) { return {0x0F, static_cast<uint8_t>(prep + 1)}; }
@@ -31,14 +31,14 @@ void ExpectStartup(Pty& pty, uint8_t prep) {
   const Bytes expected[] = {FullState(prep), {'L', 0x00}, {'L', 0x03}, {'L', 0x02}, {'L', 0x01}};
   for (const Bytes& want : expected) {
     Bytes got;
-    ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
+    ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kStartS))) << "waiting for " << e2e::Hex(want);
     EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
   }
 }
 
 void ExpectNextMessage(Pty& pty, const Bytes& want) {
   Bytes got;
-  ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kWaitS))) << "waiting for " << e2e::Hex(want);
+  ASSERT_TRUE(pty.ReadMessage(&got, Seconds(kStartS))) << "waiting for " << e2e::Hex(want);
   EXPECT_EQ(got, want) << "got " << e2e::Hex(got) << ", expected " << e2e::Hex(want);
 }
 
@@ -46,7 +46,7 @@ void ExpectNextMessage(Pty& pty, const Bytes& want) {
 void StopCleanly(Child& c, int sig = SIGTERM) {
   ASSERT_TRUE(c.Signal(sig));
   int status = 0;
-  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "no exit after the signal";
+  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << "no exit after the signal";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
   EXPECT_EQ(c.err().find("Sanitizer"), std::string::npos) << c.err();
 }
@@ -182,7 +182,7 @@ TEST(Link, SignalWithoutDeviceStillSavesThePosition) {
   ASSERT_TRUE(dir.Write(kSettings, {4}));
   Child c;
   StartTerminal(&c, dir, dir.File("nothing-here"));
-  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kStartS))) << c.err();
   StopCleanly(c);
   Bytes saved;
   ASSERT_TRUE(dir.Read(kSettings, &saved));
@@ -197,14 +197,14 @@ TEST(Link, StartsTalkingWhenTheDeviceAppears) {
   const std::string path = dir.File("ttyR94");
   Child c;
   StartTerminal(&c, dir, path);
-  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kStartS))) << c.err();
   EXPECT_NE(c.err().find(path), std::string::npos) << c.err();
 
   Pty pty;
   ASSERT_TRUE(dir.Symlink(pty.slave(), "ttyR94"));
   // The full state comes first on the new connection, not three seconds later.
   ExpectNextMessage(pty, FullState(2));
-  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kStartS))) << c.err();
   ExpectNextMessage(pty, FullState(2));
   StopCleanly(c);
 }
@@ -223,18 +223,18 @@ TEST(Link, UnpluggedAndReplugged) {
   // first, so that it never names a pty number another test takes next.
   ASSERT_TRUE(dir.Remove("ttyR94"));
   first.Close();
-  ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kStartS))) << c.err();
   EXPECT_NE(c.err().find(path + ": link lost"), std::string::npos) << c.err();
 
   Pty second;
   ASSERT_TRUE(dir.Symlink(second.slave(), "ttyR94"));
   ExpectNextMessage(second, FullState(1));
-  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS), 2)) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kStartS), 2)) << c.err();
 
   // And once more, to show the first reconnect left nothing behind.
   ASSERT_TRUE(dir.Remove("ttyR94"));
   second.Close();
-  ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kWaitS), 2)) << c.err();
+  ASSERT_TRUE(c.WaitStderr("link lost", Seconds(kStartS), 2)) << c.err();
   Pty third;
   ASSERT_TRUE(dir.Symlink(third.slave(), "ttyR94"));
   ExpectNextMessage(third, FullState(1));
@@ -249,13 +249,13 @@ TEST(Link, DeviceLockedByAnotherProgramIsLeftAloneUntilFreed) {
   ASSERT_EQ(::flock(pty.held_slave(), LOCK_EX | LOCK_NB), 0);
   Child c;
   StartTerminal(&c, dir, pty.slave());
-  ASSERT_TRUE(c.WaitStderr("in use by another program", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("in use by another program", Seconds(kStartS))) << c.err();
 
   ASSERT_EQ(::flock(pty.held_slave(), LOCK_UN), 0);
   // The first bytes on the port are the full state: nothing of the start-up
   // messages went to the port while another program held it.
   ExpectNextMessage(pty, FullState(0));
-  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kStartS))) << c.err();
   StopCleanly(c);
 }
 
@@ -267,7 +267,7 @@ TEST(Link, SecondTerminalOnTheSamePortIsRefusedOnce) {
   ExpectStartup(pty, 0);
   Child b;
   StartTerminal(&b, dir_b, pty.slave());
-  ASSERT_TRUE(b.WaitStderr("in use by another program", Seconds(kWaitS))) << b.err();
+  ASSERT_TRUE(b.WaitStderr("in use by another program", Seconds(kStartS))) << b.err();
   // Two full states of the first terminal take at least three seconds, so
   // the second one has retried a few times meanwhile: still one line, and
   // the first terminal's stream is undisturbed.
@@ -300,7 +300,7 @@ TEST_P(NotATerminal, IsRefusedAtStartWithOneLineAndStatus2) {
   const bool file = dir.Read("not-a-tty", &before);
   Child c;
   StartTerminal(&c, dir, path);
-  EXPECT_EQ(c.Finish(Seconds(kWaitS)), 2) << c.err();
+  EXPECT_EQ(c.Finish(Seconds(kStartS)), 2) << c.err();
   EXPECT_EQ(c.err(), "r94panel: " + path + ": " + GetParam().words + "\n");
   EXPECT_FALSE(dir.Exists(kSettings)) << "the settings were written";
   if (file) {
@@ -348,11 +348,11 @@ TEST(Link, APortNotYetPermittedIsWaitedFor) {
   ASSERT_TRUE(
       c.WaitStderr("permission denied (the user needs access to it, e.g. the dialout "
                    "group); retrying every second",
-                   Seconds(kWaitS)))
+                   Seconds(kStartS)))
       << c.err();
   ASSERT_EQ(::fchmod(pty.held_slave(), 0666), 0);
   ExpectNextMessage(pty, FullState(0));
-  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kStartS))) << c.err();
   StopCleanly(c);
 }
 
@@ -364,16 +364,16 @@ TEST(Link, ANameThatTurnsUpAsNoTerminalIsSaidAndWaitedOn) {
   const std::string path = dir.File("ttyR94");
   Child c;
   StartTerminal(&c, dir, path);
-  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("not found", Seconds(kStartS))) << c.err();
   ASSERT_TRUE(dir.WriteText("ttyR94", "data"));
   ASSERT_TRUE(c.WaitStderr(path + ": not a tty but a regular file (a serial device is needed); "
                                   "retrying every second",
-                           Seconds(kWaitS)))
+                           Seconds(kStartS)))
       << c.err();
   Pty pty;
   ASSERT_TRUE(dir.Symlink(pty.slave(), "ttyR94"));
   ExpectNextMessage(pty, FullState(0));
-  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kWaitS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr("device opened", Seconds(kStartS))) << c.err();
   StopCleanly(c);
   EXPECT_EQ(Child::Count(c.err(), "not a tty"), 1) << c.err();
 }

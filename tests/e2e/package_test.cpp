@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/xvfb.h"  // WaitUntil
 
 namespace fs = std::filesystem;
 
@@ -35,7 +34,7 @@ using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
-constexpr int kWaitS = 60;
+using e2e::kStartS;
 
 // The program's full name on PATH, or "" when it is not installed.
 std::string Which(const std::string& name) {
@@ -258,7 +257,7 @@ class Kiosk : public Package {
 
   // The first message of a new start: the key releases follow the state.
   void ExpectStartOn(Pty& pty, const char* why) {
-    e2e::Deadline d = Seconds(kWaitS);
+    e2e::Deadline d = Seconds(kStartS);
     Bytes m;
     do {
       ASSERT_TRUE(pty.ReadMessage(&m, d)) << why << "\n" << cage_.err();
@@ -334,8 +333,8 @@ TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
 
   // Its window covers the whole screen.
   std::string geometry, screen;
-  EXPECT_TRUE(xvfb::WaitUntil(
-      std::chrono::seconds(kWaitS),
+  EXPECT_TRUE(e2e::WaitFor(
+      std::chrono::seconds(kStartS),
       [&] {
         const Ran tree = x_tool("xwininfo", {"-root", "-tree"});
         const size_t at = tree.out.find("\"r94panel - ");
@@ -368,7 +367,7 @@ TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
   ASSERT_EQ(::kill(first, SIGKILL), 0);
   // A real port's exclusive claim ends with its last close; the test's own
   // descriptor of the pty keeps it, so the test ends it as that close would.
-  xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] { return ::kill(first, 0) != 0; });
+  e2e::WaitFor(std::chrono::seconds(kStartS), [&] { return ::kill(first, 0) != 0; });
   ::ioctl(pty.held_slave(), TIOCNXCL);
   ExpectStartOn(pty, "not started again after the crash");
   panels = ProcessesOf(Panel());
@@ -379,7 +378,7 @@ TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
   // state folder.
   ASSERT_EQ(::kill(panels[0], SIGTERM), 0);
   int status = 0;
-  ASSERT_TRUE(cage_.WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
+  ASSERT_TRUE(cage_.WaitExit(Seconds(kStartS), &status)) << "the session goes on";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << cage_.err();
   EXPECT_TRUE(home_->Exists("state/r94panel/R94CLCD.CFG"));
 }
@@ -400,7 +399,8 @@ TEST_F(Kiosk, RefusedArgumentOrOptionEndsTheSession) {
     ASSERT_NO_FATAL_FAILURE(StartSession("", {c.arg}));
     if (IsSkipped()) return;
     int status = 0;
-    ASSERT_TRUE(cage_.WaitExit(Seconds(kWaitS), &status)) << "the session goes on\n" << cage_.err();
+    ASSERT_TRUE(cage_.WaitExit(Seconds(kStartS), &status)) << "the session goes on\n"
+                                                           << cage_.err();
     EXPECT_NE((cage_.out() + cage_.err()).find(c.says), std::string::npos)
         << cage_.out() << cage_.err();
     EXPECT_EQ(cage_.err().find("starting it again"), std::string::npos) << cage_.err();

@@ -19,11 +19,9 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using e2e::Bytes;
+using e2e::kWaitS;
 using e2e::Seconds;
-
-constexpr auto kWait = 30s;
 
 // A window's pixels in a rectangle, as 0xRRGGBB.
 struct Area {
@@ -111,7 +109,7 @@ class Run {
   // longer `before` (taken with Area()).
   void WaitChange(const Area& before) {
     Area now;
-    ASSERT_TRUE(xvfb::WaitUntil(kWait, [&] {
+    ASSERT_TRUE(e2e::WaitFor(Seconds(kWaitS), [&] {
       return Grab(x_.display(), win_.window, before.x, before.y, before.w, before.h, &now) &&
              now != before;
     })) << "the window did not change";
@@ -132,7 +130,7 @@ class Run {
     std::snprintf(name, sizeof name, "SCR_%02X.BMP", rezim);
     std::string last;
     e2e::CaptureFile bmp;
-    const bool same = xvfb::WaitUntil(kWait, [&] {
+    const bool same = e2e::WaitFor(Seconds(kWaitS), [&] {
       if (!win_.CaptureUntil(dir_, rezim, &bmp)) return false;
       const Area shown = Display();
       for (int y = 0; y < kCapH * s_; ++y)

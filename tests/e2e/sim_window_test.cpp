@@ -224,14 +224,14 @@ TEST_F(SimWindow, HeldF1IsSentPressedThenReleasedAndShowsPressed) {
 
   ASSERT_TRUE(Xdo({"keydown", "F1"}));
   std::vector<uint32_t> f1Down;
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     f1Down = WindowRegion(KeyImage(0));
     return !f1Down.empty() && f1Down != f1Up;
   })) << "the F1 key image did not change while F1 is held";
   EXPECT_EQ(WindowRegion(KeyImage(1)), f2Up) << "F2's image changed with F1";
 
   ASSERT_TRUE(Xdo({"keyup", "F1"}));
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     return WindowRegion(KeyImage(0)) == f1Up;
   })) << "the F1 key image is not the released one again";
   ExpectScenarioHeldAndEnd();

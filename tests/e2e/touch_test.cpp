@@ -22,7 +22,7 @@ namespace {
 using e2e::Bytes;
 using e2e::Seconds;
 
-constexpr int kWaitS = 30;
+using e2e::kWaitS;
 
 using e2e::IsFullState;
 
@@ -86,7 +86,7 @@ class TouchTest : public ::testing::Test {
 
   // Waits until the 48 x 49 pixels at (x, y) of `w` are `art`.
   bool WindowShows(Window w, int x, int y, const std::vector<uint32_t>& art) {
-    return xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    return e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
       xvfb::Image img;
       if (!xvfb::Capture(win_.display(), w, &img) || img.w < x + 48 || img.h < y + 49) return false;
       for (int r = 0; r < 49; ++r)
@@ -223,7 +223,7 @@ void ExpectPanelAt(const xvfb::Image& root, const Expected& e, const std::string
 }
 
 bool RootShowsPanel(const std::string& display, int w, int h, const Expected& e) {
-  return xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  return e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     xvfb::Connection c(display);
     xvfb::Image root;
     if (!c.get() || !xvfb::Capture(display, DefaultRootWindow(c.get()), &root)) return false;
@@ -277,19 +277,19 @@ TEST_F(TouchTest, AltEnterGoesToFullScreenAndBackWithNoWindowManager) {
   ASSERT_TRUE(RootShowsPanel(win_.display(), 1024, 768, {1, 192, 144}));
   ExpectPanelAt(Root(win_.display()), {1, 192, 144}, "full screen");
   Geometry g;
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] {
-                                g = WindowGeometry(win_.display(), window_);
-                                return g.w == 1024 && g.h == 768 && g.x == 0 && g.y == 0;
-                              }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] {
+                             g = WindowGeometry(win_.display(), window_);
+                             return g.w == 1024 && g.h == 768 && g.x == 0 && g.y == 0;
+                           }))
       << g.x << "," << g.y << " " << g.w << "x" << g.h;
   ASSERT_TRUE(Xdo({"key", "alt+Return"}));
-  EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                              [&] {
-                                g = WindowGeometry(win_.display(), window_);
-                                return g.w == before.w && g.h == before.h && g.x == before.x &&
-                                       g.y == before.y;
-                              }))
+  EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                           [&] {
+                             g = WindowGeometry(win_.display(), window_);
+                             return g.w == before.w && g.h == before.h && g.x == before.x &&
+                                    g.y == before.y;
+                           }))
       << g.x << "," << g.y << " " << g.w << "x" << g.h;
   EndWithEsc();
 }
@@ -302,7 +302,7 @@ TEST_F(TouchTest, TheFillFitEnlargesTheDisplayAndKeepsTheKeysWhereTheyShow) {
   // F1's centre: the band (0, 104)..(639, 375) shown at (0, 166), 1024 x 435.
   const int f1x = 392 * 1024 / 640, f1y = 166 + (150 - 104) * 435 / 272;
   int left = -1, right = -1, top = -1, bottom = -1;
-  ASSERT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  ASSERT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS), [&] {
     const xvfb::Image root = Root(win_.display());
     if (root.w != 1024) return false;
     left = right = top = bottom = -1;

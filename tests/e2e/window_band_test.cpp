@@ -16,18 +16,18 @@ namespace {
 
 using e2e::Bytes;
 using e2e::Drawn;
+using e2e::kWaitS;
 using e2e::Placement;
 using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
 constexpr int kInk = 14, kBad = 13;
-constexpr auto kWait = std::chrono::seconds(e2e::kWaitS);
 
 void StopCleanly(e2e::Child& c) {
   ASSERT_TRUE(c.Signal(SIGTERM));
   int status = 0;
-  ASSERT_TRUE(c.WaitExit(Seconds(e2e::kWaitS), &status)) << "no exit after the signal";
+  ASSERT_TRUE(c.WaitExit(Seconds(kWaitS), &status)) << "no exit after the signal";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
 }
 
@@ -53,27 +53,28 @@ TEST(CauseInTheBand, UntilTheLinkComesUpWithoutTheMonitor) {
   e2e::PanelWindow w;
   ASSERT_TRUE(w.StartServer(e2e::kSlowRepeat));
   ASSERT_TRUE(w.StartPanel({"--device", pty.slave(), "--scale", "1"}, dir.path()));
-  ASSERT_TRUE(w.panel.WaitStderr("in use by another program", Seconds(e2e::kWaitS)));
+  ASSERT_TRUE(w.panel.WaitStderr("in use by another program", Seconds(kWaitS)));
 
   int width = 0;
   const auto cause =
       Drawn(12, 384, {{pty.slave() + ": ", kInk}, {"in use by another program", kBad}}, &width);
   std::string why;
-  EXPECT_TRUE(xvfb::WaitUntil(
-      kWait, [&] { return e2e::Shows(w.display(), w.window, cause, 12, 384, width, &why); }))
+  EXPECT_TRUE(
+      e2e::WaitFor(Seconds(kWaitS),
+                   [&] { return e2e::Shows(w.display(), w.window, cause, 12, 384, width, &why); }))
       << "the cause: " << why;
 
   ASSERT_EQ(::flock(pty.held_slave(), LOCK_UN), 0);
   const Bytes frame = wire::Frame('Z', {});
-  EXPECT_TRUE(xvfb::WaitUntil(kWait,
-                              [&] {
-                                pty.Write(frame);
-                                pty.Pending();
-                                return BandInk(w.display(), w.window) == 0;
-                              }))
+  EXPECT_TRUE(e2e::WaitFor(Seconds(kWaitS),
+                           [&] {
+                             pty.Write(frame);
+                             pty.Pending();
+                             return BandInk(w.display(), w.window) == 0;
+                           }))
       << "the band still has ink once frames came\n"
       << w.panel.CollectedErr();
-  ASSERT_TRUE(w.panel.WaitStderr(": no frames for 5 s\n", Seconds(e2e::kWaitS))) << w.panel.err();
+  ASSERT_TRUE(w.panel.WaitStderr(": no frames for 5 s\n", Seconds(kWaitS))) << w.panel.err();
   EXPECT_EQ(BandInk(w.display(), w.window), 0) << "back after the link was up once";
   StopCleanly(w.panel);
 }
@@ -88,7 +89,7 @@ TEST(CauseInTheBand, TheMonitorSaysTheCause) {
   int width = 0;
   const auto cause = Drawn(12, 384, {{path + ": ", kInk}, {"not found", kBad}}, &width);
   std::string why;
-  EXPECT_TRUE(xvfb::WaitUntil(kWait, [&] {
+  EXPECT_TRUE(e2e::WaitFor(Seconds(kWaitS), [&] {
     return e2e::Shows(w.display(), w.window, cause, 12, 384, width, &why);
   })) << why;
   StopCleanly(w.panel);
@@ -111,7 +112,7 @@ TEST_P(FillFit, ShowsTheBandInTheRowsUnderThePicture) {
   const auto cause = Drawn(12, 384, {{path + ": ", kInk}, {"not found", kBad}}, &width);
   const Placement at{0, 784 - 376 * 2, 2};
   std::string why = "no full-screen window";
-  EXPECT_TRUE(xvfb::WaitUntil(kWait, [&] {
+  EXPECT_TRUE(e2e::WaitFor(Seconds(kWaitS), [&] {
     xvfb::Image img;
     return xvfb::Capture(w.display(), w.window, &img) && img.w == 1280 && img.h == 1024 &&
            e2e::ShowsIn(img, cause, 12, 384, width, at, &why);
@@ -143,7 +144,7 @@ TEST_P(ScaleTooLarge, GivesTheLargestThatFitsOnTheScreenAndSaysSo) {
   std::vector<std::string> args = {"--device", dir.File("ttyR94"), "--scale", "3"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   ASSERT_TRUE(w.StartPanel(args, dir.path()));
-  ASSERT_TRUE(w.panel.WaitStderr("does not fit", Seconds(e2e::kWaitS))) << w.panel.err();
+  ASSERT_TRUE(w.panel.WaitStderr("does not fit", Seconds(kWaitS))) << w.panel.err();
   EXPECT_NE(
       w.panel.err().find("r94panel: --scale 3 does not fit the screen (1280 x 1024): scale 2"),
       std::string::npos)

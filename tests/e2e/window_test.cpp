@@ -182,11 +182,11 @@ TEST_P(FullScreen, AltEnterTogglesIt) {
     // The whole 1280 x 1024 screen shows the panel at scale 2, the window
     // at scale 1 again.
     const int w = on ? 1280 : 640, h = on ? 1024 : 480;
-    EXPECT_TRUE(xvfb::WaitUntil(std::chrono::seconds(kWaitS),
-                                [&] {
-                                  wm.Pump();
-                                  return win.ShowsPanelAt(w, h);
-                                }))
+    EXPECT_TRUE(e2e::WaitFor(std::chrono::seconds(kWaitS),
+                             [&] {
+                               wm.Pump();
+                               return win.ShowsPanelAt(w, h);
+                             }))
         << "the panel does not show at " << w << " x " << h;
   }
   ASSERT_TRUE(win.Xdo({"key", "Escape"}));

@@ -33,22 +33,13 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/wait.h"
+
 extern char** environ;
 
 namespace xvfb {
 
 using Clock = std::chrono::steady_clock;
-
-// Polls `ready` until it holds or `timeout` passes. The pause between tries
-// only spaces out the polls; the outcome is the condition.
-inline bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& ready) {
-  const auto end = Clock::now() + timeout;
-  for (;;) {
-    if (ready()) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
 
 class Server {
  public:
@@ -110,7 +101,7 @@ class Server {
     }
     display_ = ":" + number.substr(0, number.find('\n'));
     // Confirm with a real connection.
-    const bool up = WaitUntil(timeout, [&] {
+    const bool up = e2e::WaitFor(timeout, [&] {
       Display* d = XOpenDisplay(display_.c_str());
       if (d) XCloseDisplay(d);
       return d != nullptr;
@@ -193,7 +184,7 @@ inline Window FindIn(Display* d, Window w, const std::string& part) {
 inline Window FindWindow(const std::string& display, const std::string& part,
                          std::chrono::milliseconds timeout) {
   Window found = 0;
-  WaitUntil(timeout, [&] {
+  e2e::WaitFor(timeout, [&] {
     Connection c(display);
     if (!c.get()) return false;
     found = FindIn(c.get(), DefaultRootWindow(c.get()), part);
@@ -318,7 +309,7 @@ inline Window FindPanelWindow(const std::string& display, std::chrono::milliseco
   // One connection for the whole wait.
   Connection c(display);
   if (!c.get()) return 0;
-  const bool shown = WaitUntil(timeout, [&] {
+  const bool shown = e2e::WaitFor(timeout, [&] {
     if (each_try) each_try();
     found = FindIn(c.get(), DefaultRootWindow(c.get()), title);
     return found != 0 && ShowsDisplayFrame(c.get(), found);
@@ -392,7 +383,7 @@ class FullscreenManager {
 
   // Waits until window `w` has made `count` full-screen requests.
   bool WaitRequests(Window w, size_t count, std::chrono::milliseconds timeout) {
-    return WaitUntil(timeout, [&] { return Requests(w).size() >= count; });
+    return e2e::WaitFor(timeout, [&] { return Requests(w).size() >= count; });
   }
 
  private:
@@ -456,7 +447,7 @@ inline bool Xdo(const std::string& display, const std::vector<std::string>& args
   if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
   int status = 0;
   bool done = false;
-  WaitUntil(timeout, [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
+  e2e::WaitFor(timeout, [&] { return done = waitpid(pid, &status, WNOHANG) == pid; });
   if (!done) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,21 +52,32 @@ std::string Show(const std::vector<const char*>& args) {
   return s;
 }
 
+// `r94panel args...` parsed: the result, the options and the error. The
+// error starts as `error`, so that a test can see whether it was written.
+struct Parsed {
+  CliResult result;
+  CliOptions o;
+  std::string error;
+};
+Parsed Parse(const std::vector<const char*>& args, std::string error = "") {
+  std::vector<const char*> argv = {"r94panel"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Parsed p{CliResult::Run, {}, std::move(error)};
+  p.result = ParseCli(static_cast<int>(argv.size()), argv.data(), &p.o, &p.error);
+  return p;
+}
+
 TEST(Cli, PortArgumentAndOptions) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(Show(c.args));
-    std::vector<const char*> argv = {"r94panel"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions o;
-    std::string error;
-    const CliResult r = ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error);
-    EXPECT_EQ(r, c.result);
-    if (r == CliResult::BadOption) {
-      EXPECT_FALSE(error.empty());
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.result, c.result);
+    if (p.result == CliResult::BadOption) {
+      EXPECT_FALSE(p.error.empty());
     }
-    if (r != CliResult::Run) continue;
-    EXPECT_EQ(o.port, c.port);
-    EXPECT_EQ(o.device, c.device);
+    if (p.result != CliResult::Run) continue;
+    EXPECT_EQ(p.o.port, c.port);
+    EXPECT_EQ(p.o.device, c.device);
   }
 }
 
@@ -139,18 +151,14 @@ const FormCase kForms[] = {
 TEST(Cli, OptionFormsAndUsageErrors) {
   for (const auto& c : kForms) {
     SCOPED_TRACE(Show(c.args));
-    std::vector<const char*> argv = {"r94panel"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions o;
-    std::string error;
-    const CliResult r = ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error);
-    EXPECT_EQ(r, c.result);
-    if (r == CliResult::BadOption) {
-      EXPECT_EQ(error, c.error);
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.result, c.result);
+    if (p.result == CliResult::BadOption) {
+      EXPECT_EQ(p.error, c.error);
     }
-    if (r != CliResult::Run) continue;
-    EXPECT_EQ(o.device, c.device);
-    EXPECT_EQ(o.scale, c.scale);
+    if (p.result != CliResult::Run) continue;
+    EXPECT_EQ(p.o.device, c.device);
+    EXPECT_EQ(p.o.scale, c.scale);
   }
 }
 
@@ -170,11 +178,9 @@ TEST(Cli, RefusedPortArgumentThatNamesADeviceGetsAHint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
-    const char* argv[] = {"r94panel", c.arg};
-    CliOptions o;
-    std::string error = "unset";
-    EXPECT_EQ(ParseCli(2, argv, &o, &error), CliResult::BadParameter);
-    EXPECT_EQ(error, c.hint);
+    const Parsed p = Parse({c.arg}, "unset");
+    EXPECT_EQ(p.result, CliResult::BadParameter);
+    EXPECT_EQ(p.error, c.hint);
   }
 }
 
@@ -183,10 +189,7 @@ TEST(Cli, DemoIgnoresThePortArgument) {
   for (const char* arg : {"3", "x", "/dev/ttyUSB0", "2"}) {
     for (const char* demo : {"--demo", "--tour"}) {
       SCOPED_TRACE(std::string(demo) + " " + arg);
-      const char* argv[] = {"r94panel", demo, arg};
-      CliOptions o;
-      std::string error;
-      EXPECT_EQ(ParseCli(3, argv, &o, &error), CliResult::Run);
+      EXPECT_EQ(Parse({demo, arg}).result, CliResult::Run);
     }
   }
 }
@@ -203,14 +206,11 @@ TEST(Cli, ActionsEndBeforeAnythingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.args));
-    std::vector<const char*> argv = {"r94panel"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions o;
-    std::string error;
-    EXPECT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), CliResult::Exit0);
-    EXPECT_EQ(o.help, c.help);
-    EXPECT_EQ(o.version, c.version);
-    EXPECT_EQ(o.list_ports, c.list_ports);
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.result, CliResult::Exit0);
+    EXPECT_EQ(p.o.help, c.help);
+    EXPECT_EQ(p.o.version, c.version);
+    EXPECT_EQ(p.o.list_ports, c.list_ports);
   }
 }
 
@@ -233,13 +233,10 @@ TEST(Cli, RendererIsChosenByName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.args));
-    std::vector<const char*> argv = {"r94panel"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions o;
-    std::string error;
-    EXPECT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), c.result);
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.result, c.result);
     if (c.result == CliResult::Run) {
-      EXPECT_EQ(o.renderer, c.renderer);
+      EXPECT_EQ(p.o.renderer, c.renderer);
     }
   }
 }
@@ -259,13 +256,10 @@ TEST(Cli, FitIsWholeOrFill) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.args));
-    std::vector<const char*> argv = {"r94panel"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions o;
-    std::string error;
-    EXPECT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), c.result);
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.result, c.result);
     if (c.result == CliResult::Run) {
-      EXPECT_EQ(o.fit, c.fit);
+      EXPECT_EQ(p.o.fit, c.fit);
     }
   }
 }
@@ -296,13 +290,9 @@ TEST(Cli, LaterOfDeviceAndPortWins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.args));
-    std::vector<const char*> argv = {"r94panel"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions o;
-    std::string error;
-    ASSERT_EQ(ParseCli(static_cast<int>(argv.size()), argv.data(), &o, &error), CliResult::Run)
-        << error;
-    EXPECT_EQ(DevicePath(o), c.device);
+    const Parsed p = Parse(c.args);
+    ASSERT_EQ(p.result, CliResult::Run) << p.error;
+    EXPECT_EQ(DevicePath(p.o), c.device);
   }
 }
 
@@ -381,14 +371,12 @@ TEST(Cli, ConfigFileEncodings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
-    const char* argv[] = {"r94panel", "--config", path.c_str()};
-    CliOptions o;
-    std::string error;
-    EXPECT_EQ(ParseCli(3, argv, &o, &error), c.result);
+    const Parsed p = Parse({"--config", path.c_str()});
+    EXPECT_EQ(p.result, c.result);
     if (c.result == CliResult::Run) {
-      EXPECT_EQ(o.scale, 3);
+      EXPECT_EQ(p.o.scale, 3);
     } else {
-      EXPECT_EQ(error, path + c.error);
+      EXPECT_EQ(p.error, path + c.error);
     }
   }
   fs::remove_all(dir);

@@ -5,7 +5,6 @@
 #include <png.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,7 @@
 #include "fleet/state.h"
 #include "fleet/view.h"
 #include "graphics/panel.h"
-#include "screens/screen.h"
-#include "screens/screens.h"
+#include "screens/modes.h"
 
 namespace {
 
@@ -219,25 +217,15 @@ TEST(FleetState, EventSaysWhatChangedOnTheLine) {
   }
 }
 
-// The names the documents give must be those of the screens the dispatcher
-// really calls, for every byte the wire can carry.
-TEST(FleetState, ScreenNamesMatchTheDispatcherForEveryModeCode) {
-  const std::map<std::string, ScreenFn> by_name = {
-      {"ScrA1", ScrA1},   {"ScrE1", ScrE1},   {"ScrD3", ScrD3},       {"ScrC", ScrC},
-      {"ScrB3", ScrB3},   {"ScrJ3", ScrJ3},   {"ScrD7", ScrD7},       {"ScrJ1", ScrJ1},
-      {"ScrD4", ScrD4},   {"ScrB4", ScrB4},   {"ScrJ4", ScrJ4},       {"ScrJ2", ScrJ2},
-      {"ScrKK", ScrKK},   {"ScrB10", ScrB10}, {"ScrKKP", ScrKKP},     {"ScrD10", ScrD10},
-      {"ScrD6", ScrD6},   {"ScrJ6", ScrJ6},   {"ScrB1", ScrB1},       {"ScrD1", ScrD1},
-      {"ScrB6", ScrB6},   {"ScrJ5", ScrJ5},   {"ScrLaser", ScrLaser}, {"ScrB7", ScrB7},
-      {"ScrD2", ScrD2},   {"ScrB2", ScrB2},   {"ScrD5", Wx},          {"ScrB5", Wx},
-      {"ScrB11", ScrB11}, {"ScrJ7", ScrJ7},   {"ScrX", ScrX},
-  };
+// The names and texts the documents give are those of the table the
+// dispatcher draws from, for every byte the wire can carry.
+TEST(FleetState, ScreenNamesAreThoseOfTheDispatchersTableForEveryModeCode) {
   for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
     const ScreenInfo info = ScreenInfoOf(static_cast<uint8_t>(code));
-    SCOPED_TRACE(std::to_string(code) + " " + info.name);
-    const auto it = by_name.find(info.name);
-    ASSERT_NE(it, by_name.end());
-    EXPECT_EQ(it->second, ScreenOf(static_cast<uint8_t>(code)));
+    const ModeScreen& m = ModeScreenOf(static_cast<uint8_t>(code));
+    EXPECT_STREQ(info.name, m.name);
+    EXPECT_STREQ(info.text, m.text);
   }
 }
 

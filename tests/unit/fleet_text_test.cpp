@@ -2,6 +2,7 @@
 // join of a two-line text, and the old LCD's character set.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "fleet/text.h"
@@ -10,34 +11,29 @@
 
 namespace {
 
-// UTF-8 of one code point, written out independently of the converter.
-std::string Utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
-TEST(FleetText, EveryLetterOfTheFontsComesBackAsItself) {
-  for (const kam::Letter& l : kam::kLetters) {
-    SCOPED_TRACE(static_cast<int>(l.code));
-    const char byte[] = {static_cast<char>(l.code)};
-    EXPECT_EQ(kam::ToUtf8(std::string_view(byte, 1)), Utf8(l.letter));
-  }
-}
-
 struct KamCase {
   std::string bytes;
   std::string utf8;
 };
+
+// Every letter of the fonts at its code, as the small font's glyphs name
+// them (assets/fonts/small.txt), pinned by hand: a letter moved to another
+// code in the converter's table shows here, both ways.
+TEST(FleetText, EveryLetterOfTheFontsAtItsCode) {
+  const KamCase cases[] = {
+      {"\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8B\x8E\x8F", "ČüéďäĎŤčěĚÍÄÁ"},
+      {"\x90\x91\x92\x94\x95\x96\x97\x98\x9A\x9B\x9D\x9E\x9F", "ÉžŽöÓůÚýÜŠÝŘť"},
+      {"\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA8\xA9", "áíóúňŇŮšř"},
+  };
+  for (const KamCase& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(kam::ToUtf8(c.bytes), c.utf8);
+  }
+  EXPECT_STREQ(KAM("ČüéďäĎŤčěĚÍÄÁ"), cases[0].bytes.c_str());
+  EXPECT_STREQ(KAM("ÉžŽöÓůÚýÜŠÝŘť"), cases[1].bytes.c_str());
+  EXPECT_STREQ(KAM("áíóúňŇŮšř"), cases[2].bytes.c_str());
+  EXPECT_EQ(std::size(kam::kLetters), 35u) << "no letter beyond the fonts'";
+}
 
 TEST(FleetText, KamenickyBytes) {
   const KamCase cases[] = {

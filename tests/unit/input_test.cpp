@@ -648,9 +648,9 @@ TEST_F(InputTest, TheKnobTurnsByDragAndByWheel) {
 }
 
 // Whatever the window reports, in any order, at any coordinate, with any
-// source or target: once every pointer has lifted and every key is up,
-// nothing is held and the controller was told so. (The sanitizers catch a
-// read outside a table on the way.)
+// source or target: once every pointer has lifted, slid off or lost the
+// focus, and every key is up, nothing is held and the controller was told so. (The sanitizers catch
+// a read outside a table on the way.)
 TEST_F(InputTest, NoKeyStaysHeldAfterAnyEventsOnceEverythingLetGo) {
   std::mt19937 g(7);
   const InputKind kinds[] = {InputKind::PointerDown,   InputKind::PointerMove, InputKind::PointerUp,
@@ -686,13 +686,35 @@ TEST_F(InputTest, NoKeyStaysHeldAfterAnyEventsOnceEverythingLetGo) {
       }
       ev.push_back(e);
     }
-    for (int s = 0; s < kPointerSources; ++s) {
-      InputEvent up{InputKind::PointerUp};
-      up.source = static_cast<uint8_t>(s);
-      ev.push_back(up);
+    // The round ends one of three ways, each of which must let go of
+    // everything: every pointer lifted and every key up; the focus lost
+    // alone; every pointer slid off onto nothing, and the keys up.
+    const int end = round % 3;
+    size_t heard = 0;
+    uint8_t prep = 0;
+    if (end == 1) {
+      ev.push_back({InputKind::FocusLost});
+      RunLoop(ev);
+      heard = sent.size();
+      prep = Prep;
+      // No pointer is down after it: moving one turns no knob, holds no key.
+      ev.clear();
+      for (int s = 0; s < kPointerSources; ++s)
+        for (const Point p : {Point{kKnobCentre.x + 70, kKnobCentre.y},
+                              Point{kKnobCentre.x - 70, kKnobCentre.y}, kF1, kF2, kF3, kF4})
+          ev.push_back(
+              PointerInput(PointerPhase::Move, static_cast<uint8_t>(s), kScale1, p.x, p.y));
+    } else {
+      for (int s = 0; s < kPointerSources; ++s)
+        ev.push_back(PointerInput(end == 0 ? PointerPhase::Up : PointerPhase::Move,
+                                  static_cast<uint8_t>(s), kScale1, kOffPanel.x, kOffPanel.y));
+      for (Key k : {Key::F1, Key::F2, Key::F3, Key::F4}) ev.push_back(Up(k));
     }
-    for (Key k : {Key::F1, Key::F2, Key::F3, Key::F4}) ev.push_back(Up(k));
     RunLoop(ev);
+    if (end == 1) {
+      EXPECT_EQ(Prep, prep) << "round " << round;
+      EXPECT_EQ(sent.size(), heard) << "round " << round << ": " << Show(sent);
+    }
     ASSERT_EQ(Fn1 | Fn2 | Fn3 | Fn4, 0) << "round " << round;
     ASSERT_LE(Prep, 6) << "round " << round;
     // The controller's picture of the keys: released, whatever it heard.

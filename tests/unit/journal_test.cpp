@@ -160,17 +160,13 @@ TEST(Journal, ALogThatCannotBeWrittenLeavesStderr) {
 }
 
 // The display's code page back to UTF-8 for what leaves the display.
-TEST(Kamenicky, EveryLetterOfTheFontsBackToUtf8) {
-  for (const kam::Letter& l : kam::kLetters) {
-    const std::string utf8 = kam::ToUtf8(std::string(1, static_cast<char>(l.code)));
-    char16_t back = 0;
-    ASSERT_GE(utf8.size(), 2u);
-    back = static_cast<char16_t>((utf8[0] & 0x1F) << 6 | (utf8[1] & 0x3F));
-    if (utf8.size() == 3)
-      back =
-          static_cast<char16_t>((utf8[0] & 0x0F) << 12 | (utf8[1] & 0x3F) << 6 | (utf8[2] & 0x3F));
-    EXPECT_EQ(back, l.letter) << "code " << int{l.code};
-  }
+TEST(Kamenicky, LettersOfTheFontsBackToUtf8) {
+  // Codes pinned by hand from the fonts' glyphs.
+  EXPECT_EQ(kam::ToUtf8("\x80"), "Č");
+  EXPECT_EQ(kam::ToUtf8("\xA9"), "ř");
+  EXPECT_EQ(kam::ToUtf8("\x83\x9F"), "ďť");
+  EXPECT_EQ(kam::ToUtf8("\xA6\x96"), "Ůů");
+  EXPECT_EQ(kam::ToUtf8("\x81\x94\x84"), "üöä");
   EXPECT_EQ(kam::ToUtf8(KAM("P35 = otáčky kotouče")), "P35 = otáčky kotouče");
   EXPECT_EQ(kam::ToUtf8("\xB0"), "\xEF\xBF\xBD") << "a code with no letter";
   EXPECT_EQ(kam::ToUtf8("a\x07\rb"), "a\rb") << "control bytes other than the break go";

@@ -1,7 +1,7 @@
 // Where the picture goes in the window and what a pointer hits there, for
 // the whole-number scales and the fill fit, letterboxed. A target's window
-// pixels are worked out here from the picture's own geometry: a window pixel
-// belongs to an area when its centre lies on the area's image.
+// pixels are worked out here from its screen pixels, pinned by hand: a window
+// pixel belongs to an area when its centre lies on the area's image.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -68,17 +68,24 @@ struct Named {
   PanelArea area;
   PanelTarget target;
 };
+// Each target's screen pixels, written out by hand from the panel's
+// pictures rather than taken from the geometry the hit test uses.
 std::vector<Named> Targets() {
-  std::vector<Named> t;
-  for (int k = 0; k < 4; ++k)
-    t.push_back(
-        {"F" + std::to_string(k + 1), KeyArea(k), {PanelTargetKind::Key, static_cast<uint8_t>(k)}});
-  for (int p = 0; p < kSwitchPositions; ++p)
-    t.push_back({"position " + std::to_string(p),
-                 kSwitchPositionArea[p],
-                 {PanelTargetKind::SwitchPosition, static_cast<uint8_t>(p)}});
-  t.push_back({"display", kDisplayArea, {PanelTargetKind::Display, 0}});
-  return t;
+  constexpr PanelTargetKind kKey = PanelTargetKind::Key, kAt = PanelTargetKind::SwitchPosition;
+  return {
+      {"F1", {368, 126, 48, 49}, {kKey, 0}},
+      {"F2", {368, 186, 48, 49}, {kKey, 1}},
+      {"F3", {368, 246, 48, 49}, {kKey, 2}},
+      {"F4", {368, 306, 48, 49}, {kKey, 3}},
+      {"open hand", {468, 205, 27, 27}, {kAt, 0}},
+      {"dressing tool", {496, 187, 17, 29}, {kAt, 1}},
+      {"loop", {514, 182, 27, 30}, {kAt, 2}},
+      {"box marked N", {542, 187, 20, 29}, {kAt, 3}},
+      {"diamond", {563, 207, 28, 27}, {kAt, 4}},
+      {"75 degrees right of up", {569, 235, 22, 20}, {kAt, 5}},
+      {"100 degrees right of up", {569, 256, 22, 21}, {kAt, 6}},
+      {"display", {16, 120, 320, 240}, {PanelTargetKind::Display, 0}},
+  };
 }
 
 TEST(PictureFit, PlacesThePictureForEachFit) {

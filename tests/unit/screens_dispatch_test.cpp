@@ -3,6 +3,7 @@
 #include <random>
 
 #include "graphics/text.h"
+#include "screens/modes.h"
 #include "screens/screens.h"
 #include "screens_fixture.h"
 #include "ui/list.h"
@@ -13,26 +14,6 @@ using scr::Drawn;
 using scr::Same;
 using scr::Snapshot;
 
-// The screen of each mode code that has one; every other code shows the
-// unknown mode (ScrX).
-struct Named {
-  uint8_t rezim;
-  ScreenFn screen;
-};
-const Named kNamed[] = {
-    {0, ScrA1},  {1, ScrE1},   {2, ScrD3},   {3, ScrC},    {4, ScrB3},     {5, ScrJ3},
-    {6, ScrD7},  {8, ScrJ1},   {9, ScrD4},   {10, ScrB4},  {11, ScrJ4},    {12, ScrJ2},
-    {13, ScrKK}, {14, ScrB10}, {15, ScrKKP}, {16, ScrD10}, {21, ScrD6},    {22, ScrJ6},
-    {26, ScrB1}, {27, ScrD1},  {28, ScrB6},  {29, ScrJ5},  {30, ScrLaser}, {31, ScrB7},
-    {32, ScrD2}, {33, ScrB2},  {34, Wx},     {35, Wx},     {38, ScrB11},   {255, ScrJ7},
-};
-
-ScreenFn Expected(int code) {
-  for (const auto& n : kNamed)
-    if (n.rezim == code) return n.screen;
-  return ScrX;
-}
-
 class Dispatch : public scr::ScreenTest {
  protected:
   // What one pass of the main loop leaves in the frame for this mode code.
@@ -42,24 +23,22 @@ class Dispatch : public scr::ScreenTest {
   }
 };
 
-TEST_F(Dispatch, EveryModeCodeSelectsItsScreenAndTheRestShowUnknownMode) {
-  for (int code = 0; code < 256; ++code)
-    EXPECT_EQ(ScreenOf(static_cast<uint8_t>(code)), Expected(code)) << "REZIM " << code;
-}
-
-// What a pass draws is the expected screen's picture, and every named
+// What a pass draws is the picture of the screen the table of mode screens
+// names for the code (screens_modes_test pins the table), and every named
 // screen's picture differs from the unknown mode's: a pass that drew the
 // wrong screen, or one that drew ScrX for a named code, shows here.
 TEST_F(Dispatch, EachPassDrawsTheScreenOfItsModeCode) {
   DATA3.REZIM = 7;
   const Snapshot unknown = Shot(ScrX);
   for (int code = 0; code < 256; ++code) {
-    DATA3.REZIM = static_cast<uint8_t>(code);
-    const Snapshot want = Shot(Expected(code));
-    if (Expected(code) != ScrX) {
+    const auto rezim = static_cast<uint8_t>(code);
+    const ScreenFn screen = ModeScreenOf(rezim).screen;
+    DATA3.REZIM = rezim;
+    const Snapshot want = Shot(screen);
+    if (screen != ScrX) {
       ASSERT_FALSE(Same(want, unknown)) << "REZIM " << code;
     }
-    ASSERT_TRUE(Same(Pass(static_cast<uint8_t>(code)), want)) << "REZIM " << code;
+    ASSERT_TRUE(Same(Pass(rezim), want)) << "REZIM " << code;
   }
 }
 

@@ -3,21 +3,19 @@
 // that has none.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "link/com.h"
 #include "link/records.h"
+#include "screens/modes.h"
+#include "screens/status.h"
 #include "sim/scenario.h"
 #include "sim/session.h"
 #include "sim/tour.h"
 
 namespace {
-
-const uint8_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15,
-                          16, 21, 22, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 38, 255};
 
 TEST(SimTour, ShowsEveryModeWithinTwoMinutes) {
   Scenario sc;
@@ -46,10 +44,11 @@ TEST(SimTour, ShowsEveryModeWithinTwoMinutes) {
   }
   ASSERT_EQ(st, RunState::Passed) << run.failure;
   EXPECT_LE(t, 120000u);
-  for (uint8_t m : kModes) EXPECT_EQ(seen.count(m), 1u) << "mode " << int{m} << " never shown";
+  for (const ModeScreen& m : ModeScreens())
+    EXPECT_EQ(seen.count(m.rezim), 1u) << "mode " << int{m.rezim} << " never shown";
   bool unknown = false;
   for (uint8_t m : seen)
-    if (std::find(std::begin(kModes), std::end(kModes), m) == std::end(kModes)) unknown = true;
+    if (ModeScreenOf(m).screen == ScrX) unknown = true;
   EXPECT_TRUE(unknown) << "no mode without a screen";
   // Errors and warnings, and the power-on prompts among them.
   for (uint8_t e : {100, 101, 102, 103, 115, 22, 50, 113}) EXPECT_EQ(errors.count(e), 1u) << int{e};

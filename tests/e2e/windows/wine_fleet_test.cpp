@@ -19,7 +19,7 @@ using e2e::Seconds;
 using e2e::TempDir;
 using nlohmann::json;
 
-constexpr int kWaitS = 60;  // a program up under wine, on a loaded machine
+constexpr int kWineWaitS = 60;  // a program up under wine, on a loaded machine
 
 const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all",
                                            "WINEDLLOVERRIDES=mscoree,mshtml="};
@@ -38,7 +38,7 @@ bool StartPanel(Child* c, const TempDir& dir, std::vector<std::string> args) {
 void CloseCleanly(Child& c, const TempDir& dir) {
   wine::Close(R94_WINEPREFIX, wine::TerminalName(dir));
   int status = 0;
-  ASSERT_TRUE(c.WaitEnd(Seconds(kWaitS), &status)) << "no exit after the close\n" << c.err();
+  ASSERT_TRUE(c.WaitEnd(Seconds(kWineWaitS), &status)) << "no exit after the close\n" << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
 }
 
@@ -52,19 +52,19 @@ TEST(WineFleet, MqttStateReachesTheNativeBrokerAndTheEndSaysOffline) {
   ASSERT_TRUE(StartPanel(
       &term, dir,
       {"--mqtt", broker.url(), "--mqtt-prefix", "r94/wine", "--mqtt-client-id", "r94panel-wine"}));
-  ASSERT_TRUE(sub.WaitFor("status", "online", Seconds(kWaitS))) << term.err() << broker.log();
+  ASSERT_TRUE(sub.WaitFor("status", "online", Seconds(kWineWaitS))) << term.err() << broker.log();
   // The demo's controller reached the terminal: its link is up in the state.
   EXPECT_TRUE(sub.WaitJson(
       "state", [](const json& s) { return s["link"] == "up" && s["mode"] != 255; },
-      Seconds(kWaitS)))
+      Seconds(kWineWaitS)))
       << sub.raw() << term.err();
-  EXPECT_TRUE(term.WaitStderr("mqtt: connected to 127.0.0.1:", Seconds(kWaitS))) << term.err();
+  EXPECT_TRUE(term.WaitStderr("mqtt: connected to 127.0.0.1:", Seconds(kWineWaitS))) << term.err();
 
   CloseCleanly(term, dir);
-  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
+  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWineWaitS))) << sub.raw();
   // Said by the terminal and followed by a clean disconnect: the broker
   // dropped the last will rather than sending it.
-  EXPECT_TRUE(broker.WaitLog("Client r94panel-wine disconnected.", Seconds(kWaitS)))
+  EXPECT_TRUE(broker.WaitLog("Client r94panel-wine disconnected.", Seconds(kWineWaitS)))
       << broker.log();
 }
 
@@ -94,7 +94,7 @@ TEST(WineFleet, HttpViewAnswersCurlFromTheLinuxSide) {
   TempDir dir;
   Child term;
   ASSERT_TRUE(StartPanel(&term, dir, {"--http", "0"}));
-  ASSERT_TRUE(term.WaitStderr("http: the view is on http://127.0.0.1:", Seconds(kWaitS)))
+  ASSERT_TRUE(term.WaitStderr("http: the view is on http://127.0.0.1:", Seconds(kWineWaitS)))
       << term.err();
   const std::string& err = term.err();
   const size_t at = err.find("http://127.0.0.1:") + 17;
@@ -103,7 +103,7 @@ TEST(WineFleet, HttpViewAnswersCurlFromTheLinuxSide) {
   // Until the first pass and frame the view answers 503 or a state still
   // waiting for the link: asked again until the demo's link is up.
   Fetched state;
-  e2e::WaitFor(Seconds(kWaitS), [&] {
+  e2e::WaitFor(Seconds(kWineWaitS), [&] {
     state = Curl(base + "/state.json");
     return state.status == 200 && json::parse(state.body, nullptr, false).value("link", "") == "up";
   });
@@ -153,15 +153,15 @@ TEST(WineFleet, MqttsWithTheShopsCaAndAClientCertificate) {
                          {"--mqtt", broker.url("mqtts"), "--mqtt-prefix", "r94/wine-foreign",
                           "--mqtt-ca", "other-ca.pem", "--mqtt-cert", "client.pem", "--mqtt-key",
                           "client.key", "--mqtt-client-id", "wine-foreign"}));
-  EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(kWaitS))) << good.err() << broker.log();
+  EXPECT_TRUE(sub.WaitFor("status", "online", Seconds(kWineWaitS))) << good.err() << broker.log();
   EXPECT_TRUE(sub.WaitJson(
-      "state", [](const json& s) { return s["link"] == "up"; }, Seconds(kWaitS)))
+      "state", [](const json& s) { return s["link"] == "up"; }, Seconds(kWineWaitS)))
       << sub.raw();
-  EXPECT_TRUE(foreign.WaitStderr("; trying again", Seconds(kWaitS))) << foreign.err();
+  EXPECT_TRUE(foreign.WaitStderr("; trying again", Seconds(kWineWaitS))) << foreign.err();
   CloseCleanly(foreign, dir);
   EXPECT_EQ(Child::Count(foreign.err(), "trying again"), 1) << foreign.err();
   CloseCleanly(good, dir);
-  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWaitS))) << sub.raw();
+  EXPECT_TRUE(sub.WaitFor("status", "offline", Seconds(kWineWaitS))) << sub.raw();
 }
 
 // OpenSSL reads no CA store of Windows: mqtts without --mqtt-ca ends the
@@ -171,7 +171,7 @@ TEST(WineFleet, MqttsWithoutACaIsRefusedAtTheStartWithTheReason) {
   Child term;
   ASSERT_TRUE(StartPanel(&term, dir, {"--mqtt", "mqtts://127.0.0.1:8883"}));
   int status = 0;
-  ASSERT_TRUE(term.WaitEnd(Seconds(kWaitS), &status)) << term.err();
+  ASSERT_TRUE(term.WaitEnd(Seconds(kWineWaitS), &status)) << term.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 2)) << "status " << status << "\n" << term.err();
   EXPECT_NE(term.err().find("mqtts:// on Windows needs --mqtt-ca FILE"), std::string::npos)
       << term.err();

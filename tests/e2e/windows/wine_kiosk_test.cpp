@@ -18,7 +18,7 @@ using e2e::Child;
 using e2e::Seconds;
 using e2e::TempDir;
 
-constexpr int kWaitS = 60;
+constexpr int kWineWaitS = 60;  // a program up under wine, on a loaded machine
 
 const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all",
                                            "WINEDLLOVERRIDES=mscoree,mshtml="};
@@ -41,7 +41,7 @@ void Terminate(const TempDir& dir, uint32_t id, const char* status) {
   ASSERT_TRUE(t.Start("/usr/bin/wine", {R94_TERMINATE_EXE, std::to_string(id), status}, dir.path(),
                       kWineEnv));
   int rc = 0;
-  ASSERT_TRUE(t.WaitEnd(Seconds(kWaitS), &rc)) << t.err();
+  ASSERT_TRUE(t.WaitEnd(Seconds(kWineWaitS), &rc)) << t.err();
   ASSERT_TRUE(e2e::ExitedWith(rc, 0)) << t.err();
 }
 
@@ -64,23 +64,23 @@ TEST(WineKiosk, TerminalEndedFromOutsideIsStartedAgainWhateverItsStatus) {
   };
   int n = 1;
   for (const auto& k : kills) {
-    ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWaitS), n)) << kiosk.err();
-    ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWaitS), 2 * n - 1)) << kiosk.err();
+    ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWineWaitS), n)) << kiosk.err();
+    ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWineWaitS), 2 * n - 1)) << kiosk.err();
     const uint32_t id = StartedId(kiosk, n);
     ASSERT_NE(id, 0u) << kiosk.err();
     EXPECT_NE(id, last);
     last = id;
     Terminate(dir, id, k.status);
-    ASSERT_TRUE(kiosk.WaitStderr(k.said, Seconds(kWaitS))) << kiosk.err();
+    ASSERT_TRUE(kiosk.WaitStderr(k.said, Seconds(kWineWaitS))) << kiosk.err();
     ++n;
   }
-  ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWaitS), n)) << kiosk.err();
-  ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWaitS), 2 * n - 1)) << kiosk.err();
+  ASSERT_TRUE(kiosk.WaitStderr(kStarted, Seconds(kWineWaitS), n)) << kiosk.err();
+  ASSERT_TRUE(kiosk.WaitStderr("\n", Seconds(kWineWaitS), 2 * n - 1)) << kiosk.err();
   const uint32_t id = StartedId(kiosk, n);
   // The supervisor first, then its last terminal.
   ASSERT_TRUE(kiosk.Signal(SIGKILL));
   int status = 0;
-  ASSERT_TRUE(kiosk.WaitEnd(Seconds(kWaitS), &status));
+  ASSERT_TRUE(kiosk.WaitEnd(Seconds(kWineWaitS), &status));
   Terminate(dir, id, "0");
 }
 
@@ -105,7 +105,7 @@ TEST_P(WineKioskEnd, IsNotStartedAgain) {
   Child kiosk;
   ASSERT_TRUE(kiosk.Start("/usr/bin/wine", args, dir.path(), kWineEnv));
   int status = 0;
-  ASSERT_TRUE(kiosk.WaitEnd(Seconds(kWaitS), &status)) << kiosk.err();
+  ASSERT_TRUE(kiosk.WaitEnd(Seconds(kWineWaitS), &status)) << kiosk.err();
   EXPECT_TRUE(e2e::ExitedWith(status, tc.status)) << "status " << status << "\n" << kiosk.err();
   EXPECT_EQ(Child::Count(kiosk.err(), kStarted), 1) << kiosk.err();
   EXPECT_NE(

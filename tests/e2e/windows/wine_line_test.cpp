@@ -28,7 +28,7 @@ using e2e::Seconds;
 using e2e::TempDir;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartS = 30;
+constexpr int kWineStartS = 30;
 constexpr int kCom = 14;
 constexpr int kStreamS = 10;
 // 115200 baud with 11 bits a byte (8 data, even parity, start and stop).
@@ -101,7 +101,7 @@ TEST(WineLine, FramesBackToBackEachReachTheReceiverAndTheDisplayFollows) {
                          {dir.File(exe), "--headless", "--device", "COM" + std::to_string(kCom),
                           "--record", "line.rec"},
                          dir.path(), wine::Env(R94_WINEPREFIX)));
-  ASSERT_TRUE(term.WaitStderr("device opened", Seconds(kStartS))) << term.err();
+  ASSERT_TRUE(term.WaitStderr("device opened", Seconds(kWineStartS))) << term.err();
 
   // The bytes at the line's rate, a few at a time: never a pause of even a
   // millisecond or two, as on the wire. What the terminal sends is read
@@ -139,7 +139,7 @@ TEST(WineLine, FramesBackToBackEachReachTheReceiverAndTheDisplayFollows) {
   // quarter of a second).
   const std::string rec = dir.File("line.rec");
   Reading r;
-  const e2e::Deadline d = Seconds(kStartS);
+  const e2e::Deadline d = Seconds(kWineStartS);
   do {
     r = Read(rec);
     if (!r.passes.empty() && r.passes.back().frames >= static_cast<long>(sent)) break;
@@ -147,7 +147,7 @@ TEST(WineLine, FramesBackToBackEachReachTheReceiverAndTheDisplayFollows) {
   } while (!d.Passed());
   ASSERT_TRUE(wine::Close(R94_WINEPREFIX, wine::TerminalName(dir)));
   int status = 0;
-  ASSERT_TRUE(term.WaitEnd(Seconds(kStartS), &status)) << term.err();
+  ASSERT_TRUE(term.WaitEnd(Seconds(kWineStartS), &status)) << term.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << term.err();
 
   r = Read(rec);

@@ -29,8 +29,8 @@ using e2e::TempDir;
 
 constexpr const char* kSettings = "R94CLCD.CFG";
 constexpr const char* kLink = "ttyR94";
-constexpr int kStartS = 30;     // a program up under wine, on a loaded machine
-constexpr int kScenarioS = 90;  // a whole scenario, its own deadlines included
+constexpr int kWineStartS = 30;  // a program up under wine, on a loaded machine
+constexpr int kScenarioS = 90;   // a whole scenario, its own deadlines included
 
 const std::vector<std::string> kWineEnv = {"WINEPREFIX=" R94_WINEPREFIX, "WINEDEBUG=-all",
                                            "WINEDLLOVERRIDES=mscoree,mshtml="};
@@ -102,7 +102,7 @@ class SlaveLock {
 bool StartSim(Child* sim, const TempDir& dir, const std::vector<std::string>& more) {
   std::vector<std::string> args = {"--pty", "--link", dir.File(kLink)};
   args.insert(args.end(), more.begin(), more.end());
-  return sim->Start(R94SIM_BIN, args, dir.path()) && sim->WaitStdout("\n", Seconds(kStartS));
+  return sim->Start(R94SIM_BIN, args, dir.path()) && sim->WaitStdout("\n", Seconds(kWineStartS));
 }
 
 // The pty r94sim printed first.
@@ -113,7 +113,7 @@ std::string FirstPty(const Child& sim) { return sim.out().substr(0, sim.out().fi
 void CloseCleanly(Child& c, const TempDir& dir) {
   ASSERT_TRUE(wine::Close(R94_WINEPREFIX, wine::TerminalName(dir)));
   int status = 0;
-  ASSERT_TRUE(c.WaitEnd(Seconds(kStartS), &status)) << "no exit after WM_CLOSE\n" << c.err();
+  ASSERT_TRUE(c.WaitEnd(Seconds(kWineStartS), &status)) << "no exit after WM_CLOSE\n" << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\nstderr:\n" << c.err();
 }
 
@@ -158,7 +158,7 @@ TEST_P(WineTerminal, ScenarioHoldsAndClosingKeepsTheSwitch) {
     // frames. (Under wine on a loaded machine a pty opened anew is now and
     // then lost once more right after; the terminal then opens it again, so
     // the count of openings is not fixed here.)
-    EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kStartS))) << term.err();
+    EXPECT_TRUE(term.WaitStderr("link lost", Seconds(kWineStartS))) << term.err();
     const std::string& err = term.err();
     size_t at = 0;
     for (int i = 0; i < tc.reconnects; ++i) {
@@ -194,18 +194,18 @@ TEST(WinePort, SecondTerminalIsToldThePortIsInUseAndTakesItLater) {
   // when it has it.
   Child first, second, sim;
   ASSERT_TRUE(StartTerminal(&first, dir, "COM6"));
-  ASSERT_TRUE(first.WaitStderr("not found; retrying every second", Seconds(kStartS)))
+  ASSERT_TRUE(first.WaitStderr("not found; retrying every second", Seconds(kWineStartS)))
       << first.err();
   ASSERT_TRUE(StartSim(&sim, dir, {})) << sim.err();
   const SlaveLock lock(FirstPty(sim));
   ASSERT_TRUE(lock.ok());
-  ASSERT_TRUE(first.WaitStderr(": link up\r\n", Seconds(kStartS))) << first.err();
+  ASSERT_TRUE(first.WaitStderr(": link up\r\n", Seconds(kWineStartS))) << first.err();
 
   ASSERT_TRUE(StartTerminal(&second, dir2, "\\\\.\\com6"));
-  ASSERT_TRUE(second.WaitStderr("in use by another program", Seconds(kStartS))) << second.err();
+  ASSERT_TRUE(second.WaitStderr("in use by another program", Seconds(kWineStartS))) << second.err();
   CloseCleanly(first, dir);
   EXPECT_EQ(Child::Count(first.err(), "link lost"), 0) << first.err();
-  ASSERT_TRUE(second.WaitStderr(": link up\r\n", Seconds(kStartS))) << second.err();
+  ASSERT_TRUE(second.WaitStderr(": link up\r\n", Seconds(kWineStartS))) << second.err();
   CloseCleanly(second, dir2);
 }
 

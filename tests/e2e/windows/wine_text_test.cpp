@@ -24,7 +24,7 @@ using e2e::Child;
 using e2e::Seconds;
 using e2e::TempDir;
 
-constexpr int kStartS = 30;
+constexpr int kWineStartS = 30;
 constexpr int kScenarioS = 90;
 
 std::vector<std::string> Bmps(const fs::path& folder) {
@@ -46,7 +46,7 @@ std::string Slurp(const fs::path& file) {
 void CloseAndWait(Child& c, const std::string& prefix, const TempDir& dir) {
   ASSERT_TRUE(wine::Close(prefix, wine::TerminalName(dir)));
   int status = 0;
-  ASSERT_TRUE(c.WaitEnd(Seconds(kStartS), &status)) << "no exit after WM_CLOSE\n" << c.err();
+  ASSERT_TRUE(c.WaitEnd(Seconds(kWineStartS), &status)) << "no exit after WM_CLOSE\n" << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "status " << status << "\n" << c.err();
 }
 
@@ -104,7 +104,7 @@ TEST(WineText, StateAndLogGoToTheProfileOfAUserWithANonAsciiName) {
   Child c;
   ASSERT_TRUE(c.Start("/usr/bin/wine", {dir.File(exe), "--headless", "--demo", "--state"},
                       dir.path(), env));
-  ASSERT_TRUE(c.WaitStderr(": link up", Seconds(kStartS))) << c.err();
+  ASSERT_TRUE(c.WaitStderr(": link up", Seconds(kWineStartS))) << c.err();
   CloseAndWait(c, prefix.path(), dir);
   const fs::path state = fs::path(prefix.path()) / "drive_c/users/Uživatel/AppData/Local/r94panel";
   EXPECT_TRUE(fs::exists(state / "R94CLCD.CFG")) << c.err();
@@ -126,7 +126,7 @@ TEST(WineText, StateAndLogGoToTheProfileOfAUserWithANonAsciiName) {
   Child conf;
   ASSERT_TRUE(conf.Start("/usr/bin/wine", {dir.File(exe), "--headless"}, dir.path(), env));
   int status = 0;
-  ASSERT_TRUE(conf.WaitEnd(Seconds(kStartS), &status)) << conf.err();
+  ASSERT_TRUE(conf.WaitEnd(Seconds(kWineStartS), &status)) << conf.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 2)) << conf.err();
   EXPECT_NE(conf.err().find("C:\\users\\Uživatel\\AppData\\Roaming\\r94panel\\r94panel.conf:1: "
                             "unknown key 'no-such-key'"),
@@ -145,7 +145,7 @@ TEST(WineText, AConfigurationFileWithANonAsciiNameIsRead) {
                       {R94PANEL_EXE, "--headless", "--config", wine::WinPath(conf)}, dir.path(),
                       wine::Env(R94_WINEPREFIX)));
   int status = 0;
-  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << c.err();
+  ASSERT_TRUE(c.WaitExit(Seconds(kWineStartS), &status)) << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 2));
   EXPECT_NE(c.err().find(wine::WinPath(conf) + ":2: unknown key 'no-such-key'"), std::string::npos)
       << c.err();
@@ -160,14 +160,14 @@ TEST(WineText, HelpSpeaksOfWindowsAndOffersWhatTheBuildHas) {
   Child mqtt;
   ASSERT_TRUE(mqtt.Start("/usr/bin/wine", {R94PANEL_EXE, "--headless", "--mqtt=no-scheme://x"},
                          dir.path(), wine::Env(R94_WINEPREFIX)));
-  ASSERT_TRUE(mqtt.WaitExit(Seconds(kStartS), &status)) << mqtt.err();
+  ASSERT_TRUE(mqtt.WaitExit(Seconds(kWineStartS), &status)) << mqtt.err();
   const bool publishes =
       mqtt.err().find("option '--mqtt' is not in this build") == std::string::npos;
 
   Child c;
   ASSERT_TRUE(
       c.Start("/usr/bin/wine", {R94PANEL_EXE, "--help"}, dir.path(), wine::Env(R94_WINEPREFIX)));
-  ASSERT_TRUE(c.WaitExit(Seconds(kStartS), &status)) << c.err();
+  ASSERT_TRUE(c.WaitExit(Seconds(kWineStartS), &status)) << c.err();
   EXPECT_TRUE(e2e::ExitedWith(status, 0));
   const std::string& help = c.out();
   for (const char* want : {"COM1", "COM2", "--list-ports", "%LOCALAPPDATA%\\r94panel",

@@ -23,7 +23,7 @@ namespace {
 using e2e::Bytes;
 using e2e::Seconds;
 
-constexpr int kWaitS = 30;
+using e2e::kWaitS;
 constexpr int kCom = 8;
 
 using e2e::IsFullState;
@@ -119,7 +119,7 @@ TEST_F(WineWindow, ShowsTheNativePixelsAHeldF1ReachesTheControllerAndTheSessionE
   ASSERT_NE(wine, 0u) << wine_.err();
   xvfb::Image got;
   size_t differing = 0;
-  const bool same = xvfb::WaitUntil(wait, [&] {
+  const bool same = e2e::WaitFor(wait, [&] {
     if (!xvfb::Capture(x_.display(), wine, &got) || got.w != 640 || got.h != 480) return false;
     differing = got.rgb.size();
     for (const auto& s : shown) {
