@@ -18,6 +18,7 @@ run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev                         # the window
   libx11-dev                          # the window's X connection
+  libwayland-dev                      # the window's own buffers on native Wayland
   libmosquitto-dev libmicrohttpd-dev nlohmann-json3-dev  # network publishing (src/fleet)
   libpng-dev                          # its pictures; the art review sheets (make art-sheet)
 )
@@ -47,7 +48,7 @@ arm64=(
   dpkg-dev                            # dpkg-architecture, dpkg-shlibdeps for arm64
   googletest                          # GoogleTest's sources, cross-built
   qemu-user-static                    # runs the arm64 programs in the tests
-  libsdl2-dev:arm64 libx11-dev:arm64
+  libsdl2-dev:arm64 libx11-dev:arm64 libwayland-dev:arm64
   libmosquitto-dev:arm64 libmicrohttpd-dev:arm64 libpng-dev:arm64
 )
 
