@@ -1,7 +1,14 @@
 // The terminal as a native Wayland client of a real cage compositor with no
 // screen (wlroots' headless back end) and no X server: the surface path,
 // which needs no GPU, opens its window there, the terminal talks on its
-// device, no Xwayland is started, and an orderly end ends the session.
+// device, no Xwayland is started, and an orderly end ends the session. Its
+// window, read back by grim, shows the same pixels as the X11 window of the
+// same terminal in the same state, in both fits.
+//
+// cage shows a window that covers its whole output straight from the
+// client's buffer, which wlroots' screen copy then cannot read on the
+// headless back end (all black): the picture test gives cage two outputs,
+// so the window spans both and is composed as on a real screen.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/fleet.h"  // DecodePng
 #include "e2e/harness.h"
+#include "e2e/window.h"
+#include "link/records.h"
+#include "wire.h"
 
 namespace fs = std::filesystem;
 
@@ -64,47 +75,83 @@ std::string EnvironmentOf(pid_t pid, const std::string& name) {
   return "(unset)";
 }
 
-TEST(NativeWayland, SurfacePathRunsWithoutAnXServer) {
-  const std::string cage = Which("cage");
-  if (cage.empty()) GTEST_SKIP() << "cage is not installed";
-  // cage refuses to run as root: as root the session runs as nobody.
-  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
-  std::vector<std::string> command;
-  if (::geteuid() == 0)
-    command = {Which("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
-  TempDir home;
-  ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(home.File("run").c_str(), 0700), 0);
-  for (const std::string& f : {home.path(), home.File("run")})
-    ASSERT_EQ(::chown(f.c_str(), user, static_cast<gid_t>(-1)), 0) << f;
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  ASSERT_EQ(::chown(pty.slave().c_str(), user, static_cast<gid_t>(-1)), 0);
+// A headless cage with `outputs` screens of 1280 x 720 side by side, whose
+// only client is the terminal with `args` on the session's pty. cage
+// refuses to run as root: as root the session (and grim) run as nobody.
+class Session {
+ public:
+  void Start(const std::vector<std::string>& args, int outputs = 1) {
+    const std::string cage = Which("cage");
+    if (cage.empty()) GTEST_SKIP() << "cage is not installed";
+    if (::geteuid() == 0)
+      as_user_ = {Which("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ASSERT_EQ(::chmod(home_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(home_.File("run").c_str(), 0700), 0);
+    for (const std::string& f : {home_.path(), home_.File("run")})
+      ASSERT_EQ(::chown(f.c_str(), User(), static_cast<gid_t>(-1)), 0) << f;
+    ASSERT_TRUE(pty_.ok());
+    ASSERT_EQ(::chown(pty_.slave().c_str(), User(), static_cast<gid_t>(-1)), 0);
+    std::vector<std::string> command = as_user_;
+    command.insert(command.end(), {cage, "--", R94PANEL_BIN, "--device", pty_.slave()});
+    command.insert(command.end(), args.begin(), args.end());
+    const std::string program = command.front();
+    command.erase(command.begin());
+    ASSERT_TRUE(
+        cage_.Start(program, command, home_.path(),
+                    {"XDG_RUNTIME_DIR=" + home_.File("run"), "WLR_BACKENDS=headless",
+                     "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs), "WLR_RENDERER=pixman",
+                     "WLR_LIBINPUT_NO_DEVICES=1", "SDL_VIDEODRIVER=wayland", "DISPLAY",
+                     "HOME=" + home_.path(), "ASAN_OPTIONS=detect_leaks=0"}));
+  }
 
-  command.insert(command.end(), {cage, "--", R94PANEL_BIN, "--renderer", "surface", "--fullscreen",
-                                 "--device", pty.slave()});
-  const std::string program = command.front();
-  command.erase(command.begin());
-  Child session;
-  ASSERT_TRUE(
-      session.Start(program, command, home.path(),
-                    {"XDG_RUNTIME_DIR=" + home.File("run"), "WLR_BACKENDS=headless",
-                     "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "SDL_VIDEODRIVER=wayland",
-                     "DISPLAY", "HOME=" + home.path(), "ASAN_OPTIONS=detect_leaks=0"}));
+  // The whole screen through grim (wlroots' screen copy).
+  bool Screenshot(fleet::Rgb* out) {
+    std::vector<std::string> command = as_user_;
+    command.insert(command.end(), {Which("grim"), "-"});
+    const std::string program = command.front();
+    command.erase(command.begin());
+    Child grim;
+    if (!grim.Start(program, command, home_.path(),
+                    {"XDG_RUNTIME_DIR=" + home_.File("run"), "WAYLAND_DISPLAY=wayland-0"}))
+      return false;
+    int status = 0;
+    if (!grim.WaitExit(Seconds(kWaitS), &status) || !e2e::ExitedWith(status, 0)) return false;
+    return fleet::DecodePng(grim.out(), out);
+  }
 
-  // The window is up and the terminal on its device: its start-up messages.
+  static uid_t User() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
+  Pty& pty() { return pty_; }
+  Child& cage() { return cage_; }
+
+ private:
+  TempDir home_;
+  Pty pty_;
+  Child cage_;
+  std::vector<std::string> as_user_;
+};
+
+// Waits past the start-up messages' first.
+::testing::AssertionResult StartedOn(Pty& pty) {
   e2e::Deadline d = Seconds(kWaitS);
   Bytes m;
   do {
-    ASSERT_TRUE(pty.ReadMessage(&m, d)) << "no start-up messages\n" << session.err();
+    if (!pty.ReadMessage(&m, d)) return ::testing::AssertionFailure() << "no start-up messages";
   } while (m != Bytes{'L', 0x00});
+  return ::testing::AssertionSuccess();
+}
+
+TEST(NativeWayland, SurfacePathRunsWithoutAnXServer) {
+  Session session;
+  ASSERT_NO_FATAL_FAILURE(session.Start({"--renderer", "surface", "--fullscreen"}));
+  if (::testing::Test::IsSkipped()) return;
+  // The window is up and the terminal on its device.
+  ASSERT_TRUE(StartedOn(session.pty())) << session.cage().err();
 
   // cage's (setpriv's, which became cage) only client is the terminal, on
   // the Wayland display. cage offers an X display too (DISPLAY), whose
   // Xwayland it starts only when an X client comes: none runs.
-  const pid_t compositor = session.pid();
   pid_t panel = 0;
-  for (pid_t c : ChildrenOf(compositor)) {
+  for (pid_t c : ChildrenOf(session.cage().pid())) {
     const std::string exe = ExeOf(c);
     EXPECT_EQ(exe.find("Xwayland"), std::string::npos) << "an X server was started";
     if (exe == fs::canonical(R94PANEL_BIN).string()) panel = c;
@@ -115,9 +162,75 @@ TEST(NativeWayland, SurfacePathRunsWithoutAnXServer) {
   // An orderly end: the terminal ends with status 0, and with it the session.
   ASSERT_EQ(::kill(panel, SIGTERM), 0);
   int status = 0;
-  ASSERT_TRUE(session.WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
-  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << session.err();
-  EXPECT_EQ(session.err().find("cannot"), std::string::npos) << session.err();
+  ASSERT_TRUE(session.cage().WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << session.cage().err();
+  EXPECT_EQ(session.cage().err().find("cannot"), std::string::npos) << session.cage().err();
 }
+
+// A 'U' frame of the manual screen with X at 12.345.
+Bytes ManualFrame() {
+  constexpr size_t at3 = sizeof(data1);
+  Bytes data(at3 + sizeof(data3), 0);
+  data[at3 + offsetof(data3, REZIM)] = 0;
+  const uint32_t x = 12345;
+  for (int k = 0; k < 3; ++k)
+    data[at3 + offsetof(data3, XOSX) + k] = static_cast<uint8_t>(x >> (16 - 8 * k));
+  return wire::Frame('U', data);
+}
+
+// The window of two outputs side by side (2560 x 720) shows, where the fit
+// puts the picture, what the X11 surface path shows in a window of that
+// size, both terminals fed the same frames all along.
+class NativeWaylandPicture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NativeWaylandPicture, SameAsTheX11Window) {
+  const std::string fit = GetParam();
+  Session session;
+  ASSERT_NO_FATAL_FAILURE(session.Start({"--renderer", "surface", "--fit", fit}, 2));
+  if (::testing::Test::IsSkipped()) return;
+  if (Which("grim").empty()) GTEST_SKIP() << "grim is not installed";
+  ASSERT_TRUE(StartedOn(session.pty())) << session.cage().err();
+
+  e2e::PanelWindow x11;
+  ASSERT_TRUE(x11.StartServer({}, 2560, 720));
+  TempDir dir;
+  Pty line;
+  ASSERT_TRUE(line.ok());
+  ASSERT_TRUE(x11.StartPanel(
+      {"--device", line.slave(), "--renderer", "surface", "--fit", fit, "--fullscreen"}, dir.path(),
+      {"R94PANEL_RENDERER"}));
+  ASSERT_TRUE(StartedOn(line));
+
+  const Bytes frame = ManualFrame();
+  std::string last;
+  const bool same = xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    if (!session.pty().Write(frame) || !line.Write(frame)) return false;
+    fleet::Rgb shown;
+    xvfb::Image want;
+    if (!session.Screenshot(&shown) || !xvfb::Capture(x11.display(), x11.window, &want))
+      return false;
+    if (shown.w != 2560 || shown.h != 720 || want.w != shown.w || want.h != shown.h) {
+      last = "sizes " + std::to_string(shown.w) + "x" + std::to_string(shown.h) + " and " +
+             std::to_string(want.w) + "x" + std::to_string(want.h);
+      return false;
+    }
+    for (int y = 0; y < shown.h; ++y)
+      for (int x = 0; x < shown.w; ++x) {
+        const uint8_t* p = shown.At(x, y);
+        const uint32_t got = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+        if (got != want.At(x, y)) {
+          char at[96];
+          std::snprintf(at, sizeof at, "(%d,%d) is %06X on Wayland, %06X on X11", x, y, got,
+                        want.At(x, y));
+          last = at;
+          return false;
+        }
+      }
+    return true;
+  });
+  EXPECT_TRUE(same) << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fits, NativeWaylandPicture, ::testing::Values("whole", "fill"));
 
 }  // namespace
