@@ -7,9 +7,8 @@
 //                texture of the screen, scaled by the renderer.
 // On native Wayland, where SDL has no window surface without a renderer,
 // --renderer surface draws into shared-memory buffers of its own
-// (platform/wayland_shm.h) in the same way; the default there stays the
-// accelerated renderer for now, as a compositor may show such a buffer that
-// covers its whole output as black (seen on the headless back ends).
+// (platform/wayland_shm.h) in the same way; without it the accelerated
+// renderer is taken there, as before (the kiosk session asks for surface).
 // The window is made once, for the path it will use, and shown only when
 // that path is ready, so it never appears twice at start.
 //
