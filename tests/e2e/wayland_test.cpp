@@ -167,12 +167,11 @@ TEST(NativeWayland, SurfacePathRunsWithoutAnXServer) {
   EXPECT_EQ(session.cage().err().find("cannot"), std::string::npos) << session.cage().err();
 }
 
-// A 'U' frame of the manual screen with X at 12.345.
-Bytes ManualFrame() {
+// A 'U' frame of the manual screen with X at `x` thousandths.
+Bytes ManualFrame(uint32_t x) {
   constexpr size_t at3 = sizeof(data1);
   Bytes data(at3 + sizeof(data3), 0);
   data[at3 + offsetof(data3, REZIM)] = 0;
-  const uint32_t x = 12345;
   for (int k = 0; k < 3; ++k)
     data[at3 + offsetof(data3, XOSX) + k] = static_cast<uint8_t>(x >> (16 - 8 * k));
   return wire::Frame('U', data);
@@ -201,9 +200,16 @@ TEST_P(NativeWaylandPicture, SameAsTheX11Window) {
       {"R94PANEL_RENDERER"}));
   ASSERT_TRUE(StartedOn(line));
 
-  const Bytes frame = ManualFrame();
+  // Read-outs one after the other (their changed rectangles go into the two
+  // buffers by turns), then the last one until both windows show it.
+  uint32_t x = 1000;
+  for (int i = 0; i < 20; ++i) {
+    const Bytes frame = ManualFrame(x += 1111);
+    ASSERT_TRUE(session.pty().Write(frame) && line.Write(frame));
+  }
   std::string last;
   const bool same = xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+    const Bytes frame = ManualFrame(12345);
     if (!session.pty().Write(frame) || !line.Write(frame)) return false;
     fleet::Rgb shown;
     xvfb::Image want;
