@@ -5,6 +5,13 @@ FUZZ_DIR  ?= build-fuzz
 BENCH_DIR ?= build-bench
 WIN_DIR   ?= build-win
 DEB_DIR   ?= build-deb
+ARM_DIR   ?= build-arm64
+# `make deb ARCH=arm64`: the package for another architecture, cross-built
+# into $(DEB_DIR)-ARCH. Only the command line sets it (an ARCH of the
+# environment means other things to other tools).
+NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH := $(NATIVE_ARCH)
+deb_dir = $(if $(filter $(NATIVE_ARCH),$(1)),$(DEB_DIR),$(DEB_DIR)-$(1))
 # `make install`: where to (PREFIX is written into the desktop entry and the
 # kiosk unit when build/ is configured), and under which root (DESTDIR).
 PREFIX    ?= /usr/local
@@ -19,7 +26,7 @@ INSTALL_DEPS ?= scripts/install-deps.sh
 # is one by then (scripts/cmake-generator.sh).
 gen = -G "$$(scripts/cmake-generator.sh $(1))"
 
-.PHONY: all deps deps-deb deps-dev configure build run install deb windows windows-deps test \
+.PHONY: all deps deps-deb deps-dev configure build run install deb windows windows-deps arm64 arm64-deps test \
 	configure-test configure-fuzz configure-bench check e2e lint format-check tidy fuzz bench format \
 	clean art-sheet
 
@@ -48,15 +55,18 @@ run: build
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR)
 
-# The Debian package, $(DEB_DIR)/r94panel_VERSION_ARCH.deb.
-deb: deps-deb
-	JOBS=$(JOBS) packaging/deb/make-deb.sh $(DEB_DIR)
+# The Debian package, $(DEB_DIR)/r94panel_VERSION_ARCH.deb; with ARCH=arm64
+# cross-built, $(DEB_DIR)-arm64/r94panel_VERSION_arm64.deb.
+deb: $(if $(filter $(NATIVE_ARCH),$(ARCH)),deps-deb,arm64-deps)
+	JOBS=$(JOBS) packaging/deb/make-deb.sh $(call deb_dir,$(ARCH)) $(ARCH)
 
 # Everything, under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # warnings as errors: the unit and end-to-end tests, the package's tests (on
 # the package `make deb` built), the Windows build's tests under wine, the
-# layer check, the format and tidy checks, then the fuzz run.
-test: configure-test deb windows
+# layer check, the format and tidy checks, then the fuzz run. The arm64 build
+# and its package run their tests under qemu-user, without sanitizers.
+test: configure-test deb windows arm64
+	$(MAKE) --no-print-directory deb ARCH=arm64
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) --no-print-directory lint
@@ -64,7 +74,8 @@ test: configure-test deb windows
 
 configure-test: deps-dev
 	cmake -S . -B $(TEST_DIR) $(call gen,$(TEST_DIR)) -DCMAKE_BUILD_TYPE=Debug -DR94_SANITIZE=ON -DR94_WERROR=ON \
-	  -DR94_DEB_DIR=$(abspath $(DEB_DIR)) -DR94_WINDOWS_BUILD=$(abspath $(WIN_DIR))
+	  -DR94_DEB_DIR=$(abspath $(DEB_DIR)) -DR94_WINDOWS_BUILD=$(abspath $(WIN_DIR)) \
+	  -DR94_ARM64_BUILD=$(abspath $(ARM_DIR)) -DR94_ARM64_DEB_DIR=$(abspath $(call deb_dir,arm64))
 
 # The Windows build, cross-compiled with mingw-w64: $(WIN_DIR)/r94panel.exe,
 # r94sim.exe, the unit tests (run under wine by `make test`) and the zip
@@ -85,6 +96,21 @@ windows: windows-deps
 	  -DR94_HOST_ARTC=$(abspath $(WIN_DIR))/host/r94artc -DR94_HOST_ICON=$(abspath $(WIN_DIR))/host/r94icon \
 	  -DSDL2_DIR=$$(tail -n 1 $(WIN_DIR)/sdl2.path) -DR94_FLEET_DEPS=$$(tail -n 1 $(WIN_DIR)/fleet.path)
 	cmake --build $(WIN_DIR) -j $(JOBS)
+
+# The arm64 build, cross-compiled with Debian's cross compiler against the
+# arm64 libraries of the multiarch tree: $(ARM_DIR)/r94panel, r94sim and the
+# unit tests, which `make test` runs under qemu-user. The art compiler is
+# built for this machine in $(ARM_DIR)/host.
+arm64-deps:
+	@$(INSTALL_DEPS) arm64
+
+arm64: arm64-deps
+	cmake -S . -B $(ARM_DIR)/host $(call gen,$(ARM_DIR)/host) -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
+	cmake --build $(ARM_DIR)/host -j $(JOBS) --target r94artc
+	cmake -S . -B $(ARM_DIR) $(call gen,$(ARM_DIR)) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DR94_WERROR=ON \
+	  -DR94_HOST_ARTC=$(abspath $(ARM_DIR))/host/r94artc
+	cmake --build $(ARM_DIR) -j $(JOBS) --target r94panel r94sim r94_core_unit r94_unit
 
 # The unit tests alone (seconds): the core-only binary and the rest.
 check: configure-test
@@ -152,4 +178,5 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(DEB_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(DEB_DIR) $(call deb_dir,arm64) $(WIN_DIR) \
+	  $(ARM_DIR)

@@ -10,6 +10,12 @@
 # "=ARGS" adds options, e.g. build-bench/r94panel=--renderer=accelerated.
 # Every binary runs on the same X server in the same run, so their figures
 # stand side by side. `make bench` builds the probe (build-bench/bench/).
+#
+# A PANEL written wayland:PATH[=ARGS] runs instead as a native Wayland client
+# of a private headless cage (in the same run, so beside the X11 figures):
+# only its CPU and peak memory are measured there, with first_ms from exec
+# to its first message on the line, as the window cannot be read back. cage
+# refuses root: as root the probe and the panel run as nobody.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 probe=${PROBE:-$here/build-bench/bench/r94presentprobe}
@@ -25,14 +31,48 @@ read -r number <&3
 export DISPLAY=:$number
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
+# The headless cage, started once when a wayland: panel is asked for.
+cage_dir=
+as_user=()
+start_cage() {
+  [ -z "$cage_dir" ] || return 0
+  cage_dir=$(mktemp -d)
+  chmod 755 "$cage_dir"
+  mkdir -m 700 "$cage_dir/run"
+  if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown -R 65534:65534 "$cage_dir"
+  fi
+  # The compositor's only client waits until the end of the run.
+  XDG_RUNTIME_DIR=$cage_dir/run WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_user[@]}" cage -- sleep 100000 >/dev/null 2>&1 &
+  cage_pid=$!
+  trap 'kill $xpid $cage_pid 2>/dev/null || true; rm -rf "$cage_dir"' EXIT
+  for _ in $(seq 100); do
+    [ -S "$cage_dir/run/wayland-0" ] && return 0
+    sleep 0.1
+  done
+  echo "the headless cage did not start" >&2
+  exit 1
+}
+
 printf '%-44s %5s %8s %5s %8s %8s %8s %7s %7s\n' panel scale first_ms maps cpu25_% cpu79_% \
   b2p_ms rss_MB threads
 for s in $scales; do
   for spec in "$@"; do
-    bin=${spec%%=*}
+    run=${spec#wayland:}
+    bin=${run%%=*}
     extra=()
-    [ "$spec" != "$bin" ] && read -r -a extra <<<"${spec#*=}"
-    line=$("$probe" --panel "$bin" --scale "$s" --seconds "$seconds" -- "${extra[@]}") || {
+    [ "$run" != "$bin" ] && read -r -a extra <<<"${run#*=}"
+    if [ "$run" != "$spec" ]; then
+      start_cage
+      line=$(env -u DISPLAY XDG_RUNTIME_DIR="$cage_dir/run" WAYLAND_DISPLAY=wayland-0 \
+        SDL_VIDEODRIVER=wayland HOME="$cage_dir" XDG_CONFIG_HOME="$cage_dir" \
+        "${as_user[@]}" "$probe" --wayland --panel "$bin" --scale "$s" --seconds "$seconds" \
+        -- "${extra[@]}")
+    else
+      line=$("$probe" --panel "$bin" --scale "$s" --seconds "$seconds" -- "${extra[@]}")
+    fi || {
       echo "$spec: the probe failed" >&2
       continue
     }

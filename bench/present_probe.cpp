@@ -51,6 +51,7 @@ struct Args {
   std::string panel;
   int scale = 1;
   int seconds = 10;
+  bool wayland = false;  // the panel is a client of the Wayland compositor of the environment
   std::vector<std::string> extra;
 };
 
@@ -63,6 +64,8 @@ bool Parse(int argc, char** argv, Args* a) {
       a->panel = argv[++i];
     } else if (s == "--scale" && i + 1 < argc) {
       a->scale = std::atoi(argv[++i]);
+    } else if (s == "--wayland") {
+      a->wayland = true;
     } else if (s == "--seconds" && i + 1 < argc) {
       a->seconds = std::atoi(argv[++i]);
     } else {
@@ -93,8 +96,7 @@ class Line {
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, 50) > 0) {
           uint8_t buf[512];
-          while (read(master_, buf, sizeof buf) > 0) {
-          }
+          while (read(master_, buf, sizeof buf) > 0) heard_ = true;
         }
       }
     });
@@ -107,6 +109,8 @@ class Line {
     if (master_ >= 0) close(master_);
   }
   const std::string& slave() const { return slave_; }
+  // Whether the panel has sent anything yet.
+  bool heard() const { return heard_; }
 
   // A 'U' frame of the manual screen with X at `x` thousandths.
   void SendX(int32_t x) {
@@ -137,6 +141,7 @@ class Line {
   std::string slave_;
   std::thread drain_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> heard_{false};
 };
 
 std::string ProcField(pid_t pid, const std::string& key) {
@@ -210,24 +215,70 @@ std::string Name(Display* d, Window w) {
   return s;
 }
 
+// Ends the panel: SIGTERM, then SIGKILL after 10 s.
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (Clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The Wayland run: from the panel's first bytes on the line (its window is
+// up by then) the same frame rates; first_ms is exec to that first message, and the
+// figures of the window's pixels are left out (b2p_ms -1).
+int Wayland(const Args& a, Line* line, pid_t pid, const char* dir, Clock::time_point t0) {
+  while (!line->heard() && MsSince(t0) < 30000 && waitpid(pid, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!line->heard()) {
+    std::fputs("r94presentprobe: the panel never spoke on the line\n", stderr);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return 1;
+  }
+  const double first_ms = MsSince(t0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  int32_t x = 1000;
+  const double cpu25 = CpuAtRate(line, pid, 25, a.seconds, &x);
+  const double cpu79 = CpuAtRate(line, pid, 79, a.seconds, &x);
+  const std::string hwm = ProcField(pid, "VmHWM"), threads = ProcField(pid, "Threads");
+  Stop(pid);
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  std::printf(
+      "scale=%d first_ms=%.0f maps=0 cpu25=%.1f cpu79=%.1f b2p_ms=-1 rss_mb=%.1f threads=%d\n",
+      a.scale, first_ms, cpu25, cpu79, std::atof(hwm.c_str()) / 1024.0, std::atoi(threads.c_str()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Args a;
   if (!Parse(argc, argv, &a)) {
-    std::fputs("usage: r94presentprobe --panel PATH --scale N [--seconds S] [-- ARGS...]\n",
-               stderr);
+    std::fputs(
+        "usage: r94presentprobe --panel PATH --scale N [--seconds S] [--wayland] [-- ARGS...]\n",
+        stderr);
     return 2;
   }
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) {
+  // On Wayland the window cannot be read back from here: only the process's
+  // own figures (CPU, memory) are measured.
+  Display* d = a.wayland ? nullptr : XOpenDisplay(nullptr);
+  if (!d && !a.wayland) {
     std::fputs("r94presentprobe: no X display\n", stderr);
     return 1;
   }
-  XSetErrorHandler(IgnoreXErrors);
-  const Window root = DefaultRootWindow(d);
-  XSelectInput(d, root, SubstructureNotifyMask);
-  XSync(d, False);
+  const Window root = d ? DefaultRootWindow(d) : 0;
+  if (d) {
+    XSetErrorHandler(IgnoreXErrors);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, False);
+  }
   Line line;
   if (!line.Open()) {
     std::fputs("r94presentprobe: no pseudo-terminal\n", stderr);
@@ -266,6 +317,7 @@ int main(int argc, char** argv) {
   int maps = 0;
   double first_ms = -1;
   const auto give_up = t0 + std::chrono::seconds(30);
+  if (!d) return Wayland(a, &line, pid, dir, t0);
   while (first_ms < 0 && Clock::now() < give_up) {
     while (XPending(d)) {
       XEvent ev;

@@ -14,7 +14,7 @@ ninja=$(command -v ninja) || { echo "ninja is not installed"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # The make and cmake that started this test must not lend theirs.
-unset MAKEFLAGS MFLAGS MAKELEVEL CMAKE_GENERATOR BUILD_DIR TEST_DIR FUZZ_DIR BENCH_DIR WIN_DIR DEB_DIR
+unset MAKEFLAGS MFLAGS MAKELEVEL CMAKE_GENERATOR BUILD_DIR TEST_DIR FUZZ_DIR BENCH_DIR WIN_DIR DEB_DIR ARM_DIR
 
 # A clone holding the tree as it is now (tracked and new files, no build
 # folders).

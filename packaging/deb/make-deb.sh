@@ -1,7 +1,12 @@
 #!/bin/sh
 # Builds the Debian package of r94panel and r94sim from this tree:
 #
-#   packaging/deb/make-deb.sh [OUT]     (OUT: build-deb)
+#   packaging/deb/make-deb.sh [OUT [ARCH]]   (OUT: build-deb; ARCH: this machine's)
+#
+# ARCH arm64 on another machine cross-builds with Debian's cross compiler
+# and the arm64 libraries of the multiarch tree (scripts/install-deps.sh
+# arm64); the art compiler is then built for this machine first, in
+# OUT/host.
 #
 # A release build installed into OUT/root with the install rules
 # (cmake/install.cmake), Debian's places added (compressed manual pages
@@ -13,11 +18,34 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-build-deb}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+native=$(dpkg --print-architecture)
+arch=${2:-$native}
 jobs=${JOBS:-3}
 # Who answers for the package (DEB_MAINTAINER: another).
 maintainer=${DEB_MAINTAINER:-r94panel developers <developers@r94panel.invalid>}
 # The build folder keeps the generator it was first configured with.
 gen=$("$src/scripts/cmake-generator.sh" "$out/build")
+
+# The tools and flags of the package's architecture: DEB_HOST_* from
+# dpkg-architecture tell dpkg-buildflags and dpkg-shlibdeps which.
+toolchain_arg=
+artc_arg=
+strip=strip
+if [ "$arch" != "$native" ]; then
+  case $arch in
+    arm64) toolchain=$src/cmake/aarch64-linux-gnu.cmake ;;
+    *) echo "make-deb: cannot build for $arch here (only $native and arm64)" >&2; exit 2 ;;
+  esac
+  # (Its note that the C compiler here is this machine's is no news.)
+  eval "$(dpkg-architecture -a"$arch" -s 2>/dev/null)"
+  triplet=$DEB_HOST_GNU_TYPE
+  hostgen=$("$src/scripts/cmake-generator.sh" "$out/host")
+  cmake -S "$src" -B "$out/host" -G "$hostgen" -DCMAKE_BUILD_TYPE=Release -DR94_TESTS=OFF >/dev/null
+  cmake --build "$out/host" -j "$jobs" --target r94artc
+  toolchain_arg=-DCMAKE_TOOLCHAIN_FILE=$toolchain
+  artc_arg=-DR94_HOST_ARTC=$out/host/r94artc
+  strip=$triplet-strip
+fi
 
 # Debian's compiler and linker flags, with every hardening feature.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -26,7 +54,8 @@ LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
 cmake -S "$src" -B "$out/build" -G "$gen" -DCMAKE_BUILD_TYPE=None -DR94_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DR94_SYSTEMD_UNITDIR=/lib/systemd/system \
-  "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" >/dev/null
+  "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" \
+  ${toolchain_arg:+"$toolchain_arg"} ${artc_arg:+"$artc_arg"} >/dev/null
 cmake --build "$out/build" -j "$jobs"
 
 root="$out/root"
@@ -34,12 +63,11 @@ rm -rf "$root"
 DESTDIR="$root" cmake --install "$out/build" --strip >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
-arch=$(dpkg --print-architecture)
 doc="$root/usr/share/doc/r94panel"
 [ -n "$version" ] || { echo "make-deb: no project version in the build" >&2; exit 1; }
 
 # Debian's places.
-strip --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
+$strip --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
 gzip -9n "$root"/usr/share/man/man1/*.1
 install -m 0644 "$src/packaging/deb/copyright" "$doc/copyright"
 when=$(git -C "$src" log -1 --format=%cD 2>/dev/null || date -R)

@@ -29,7 +29,8 @@ void DisplayConfigure(bool headless, int scale, bool fullscreen, const char* dev
 //                and scaled on the CPU and only they are sent; no GPU, no
 //                GL library. If the window system has no such surface, the
 //                accelerated renderer.
-//   Surface      the window's surface or nothing (the window cannot open)
+//   Surface      the window's surface or nothing (the window cannot open);
+//                on native Wayland shared-memory buffers of the program's own
 //   Accelerated  SDL's default renderer (OpenGL where there is one), which
 //                scales a texture of the screen
 enum class Renderer : uint8_t { Auto, Surface, Accelerated };

@@ -5,6 +5,10 @@
 //                library, no renderer threads.
 //   accelerated  SDL's renderer (OpenGL where there is one) with a streaming
 //                texture of the screen, scaled by the renderer.
+// On native Wayland, where SDL has no window surface without a renderer,
+// --renderer surface draws into shared-memory buffers of its own
+// (platform/wayland_shm.h) in the same way; without it the accelerated
+// renderer is taken there, as before (the kiosk session asks for surface).
 // The window is made once, for the path it will use, and shown only when
 // that path is ready, so it never appears twice at start.
 //
@@ -22,6 +26,8 @@
 #else
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "platform/wayland_shm.h"
 #endif
 
 #include <algorithm>
@@ -56,7 +62,8 @@ struct Config {
 Config config;
 std::string error;
 
-enum class Path : uint8_t { NoWindow, Surface, Accelerated };
+// Shm: the surface path on Wayland, through buffers of our own.
+enum class Path : uint8_t { NoWindow, Surface, Shm, Accelerated };
 Path path = Path::NoWindow;
 std::string path_name;
 
@@ -273,6 +280,9 @@ void UpdateFit() {
       h = std::min(h, rh);
     }
     points_to_pixels_x = points_to_pixels_y = 1;
+  } else if (path == Path::Shm) {
+    SDL_GetWindowSize(window, &w, &h);
+    points_to_pixels_x = points_to_pixels_y = 1;
   } else if (path == Path::Accelerated) {
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) {
       w = pw;
@@ -438,8 +448,37 @@ void DrawAccelerated(const ScreenRect* rects, int n, bool all) {
   SDL_RenderPresent(renderer);
 }
 
+#ifndef _WIN32
+// Wayland's surface path: the same rectangles into a buffer of our own.
+void DrawShm(const ScreenRect* rects, int n, bool all) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  ShmTarget t;
+  if (!ShmBegin(std::max(w, 1), std::max(h, 1), &t)) return;
+  const ScreenRect whole{0, 0, kDisplayW, kDisplayH};
+  if (all || t.whole) {
+    UpdateFit();
+    std::fill_n(t.pixels, static_cast<size_t>(t.pitch) * static_cast<size_t>(t.h), 0xFF000000u);
+    rects = &whole;
+    n = 1;
+  }
+  ScreenRect sent[kMaxChanges];
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    ScreenRect o, visible;
+    if (!OutputRectOf(rects[i], &o, &visible)) continue;
+    ConvertInto(visible, o, t.pixels + static_cast<long>(o.y) * t.pitch + o.x, t.pitch);
+    sent[count++] = o;
+  }
+  ShmCommit(sent, all || t.whole ? -1 : count);
+}
+#endif
+
 void Draw(const ScreenRect* rects, int n, bool all) {
   if (path == Path::Surface) DrawSurface(rects, n, all);
+#ifndef _WIN32
+  if (path == Path::Shm) DrawShm(rects, n, all);
+#endif
   if (path == Path::Accelerated) DrawAccelerated(rects, n, all);
 }
 
@@ -846,6 +885,23 @@ Uint32 RendererWindowFlags() {
   return 0;
 }
 
+// The surface path on native Wayland, where SDL has no window surface.
+bool OpenShm() {
+#ifdef _WIN32
+  return false;
+#else
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  std::string why;
+  if (!ShmOpen(info.info.wl.display, info.info.wl.surface, &why)) return false;
+  PaletteToPixels(palette_6bit, PixelLayout{}, px);
+  path = Path::Shm;
+  path_name = "surface (wayland)";
+  return true;
+#endif
+}
+
 bool OpenAccelerated() {
   renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -889,6 +945,11 @@ int DisplayOpen(const uint8_t palette[48]) {
   // The window surface is the window system's own image, never a texture
   // SDL would draw through a renderer behind our back.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On Wayland, the compositor's own window frame where it draws one, else
+  // none: SDL's change to client-side frames (libdecor) destroys the window
+  // and, without a frame plugin (a kiosk's compositor), never makes it anew.
+  // The environment variable of the same name still chooses otherwise.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   std::string why;
   if (!InitVideo(&why)) {
     error = "cannot open the window: " + why;
@@ -951,7 +1012,7 @@ int DisplayOpen(const uint8_t palette[48]) {
     if (SDL_GetWindowSurface(window)) {
       path = Path::Surface;
       path_name = "surface";
-    } else if (config.renderer == Renderer::Surface) {
+    } else if (config.renderer == Renderer::Surface && !OpenShm()) {
       Fail("the window has no surface to draw into");
       return 1;
     }
@@ -970,6 +1031,9 @@ void DisplayClose() {
   if (!sdl_up) return;
   sdl_up = false;
   x_window = 0;  // errors about a window being closed are no loss
+#ifndef _WIN32
+  if (path == Path::Shm) ShmClose();
+#endif
   if (upscaled) SDL_DestroyTexture(upscaled);
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);

@@ -3,10 +3,11 @@
 // kiosk unit, it depends on libraries only, and unpacked into a folder its
 // programs run, its desktop entry and unit pass their validators and its
 // pages render. Then the kiosk session from the package, under a real cage
-// compositor with no screen (wlroots' headless back end): the terminal in
-// full screen on the device of the configuration file, screen blanking
-// off, started again after a crash, and the session's end after an orderly
-// end.
+// compositor with no screen (wlroots' headless back end): the terminal a
+// native Wayland client with no X server started; asked for X11, through
+// Xwayland in full screen on the device of the configuration file, screen
+// blanking off, started again after a crash, and the session's end after
+// an orderly end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -268,7 +269,8 @@ class Kiosk : public Package {
   // unit's ExecStart, in a new `home_` with a user configuration `conf`. cage
   // refuses to run as root: as root the session runs as nobody, and what it
   // uses becomes nobody's.
-  void StartSession(const std::string& conf, const std::vector<std::string>& extra = {}) {
+  void StartSession(const std::string& conf, const std::vector<std::string>& extra = {},
+                    const std::vector<std::string>& env = {}) {
     const std::string cage = Which("cage");
     if (cage.empty()) GTEST_SKIP() << "cage is not installed";
     home_ = std::make_unique<TempDir>();
@@ -290,11 +292,17 @@ class Kiosk : public Package {
     args.insert(args.end(), extra.begin(), extra.end());
     const std::string program = args.front();
     args.erase(args.begin());
-    ASSERT_TRUE(cage_.Start(
-        program, args, home_->path(),
-        {"XDG_RUNTIME_DIR=" + home_->File("run"), "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
-         "WLR_LIBINPUT_NO_DEVICES=1", "XDG_CONFIG_HOME=" + home_->File("config"),
-         "XDG_STATE_HOME=" + home_->File("state"), "HOME=" + home_->path()}));
+    std::vector<std::string> all = {"XDG_RUNTIME_DIR=" + home_->File("run"),
+                                    "WLR_BACKENDS=headless",
+                                    "WLR_RENDERER=pixman",
+                                    "WLR_LIBINPUT_NO_DEVICES=1",
+                                    "XDG_CONFIG_HOME=" + home_->File("config"),
+                                    "XDG_STATE_HOME=" + home_->File("state"),
+                                    "HOME=" + home_->path(),
+                                    "SDL_VIDEODRIVER",
+                                    "R94PANEL_RENDERER"};
+    all.insert(all.end(), env.begin(), env.end());
+    ASSERT_TRUE(cage_.Start(program, args, home_->path(), all));
   }
 
   static uid_t User() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
@@ -304,11 +312,42 @@ class Kiosk : public Package {
   std::vector<std::string> as_user_;  // the command prefix that runs as the session's user
 };
 
-TEST_F(Kiosk, FullScreenOnTheConfiguredDeviceRestartedAfterACrash) {
+// The session's own choice: the terminal a native Wayland client on the
+// surface path, X11 only as SDL's fallback, and no X server started.
+TEST_F(Kiosk, NativeWaylandClientWithoutAnXServer) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   ASSERT_EQ(::chown(pty.slave().c_str(), User(), static_cast<gid_t>(-1)), 0);
-  ASSERT_NO_FATAL_FAILURE(StartSession("# the kiosk's device\ndevice = " + pty.slave() + "\n"));
+  ASSERT_NO_FATAL_FAILURE(StartSession("device = " + pty.slave() + "\n"));
+  if (IsSkipped()) return;
+  ExpectStartOn(pty, "no start-up messages on the configured device");
+  const std::vector<pid_t> panels = ProcessesOf(Panel());
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_EQ(EnvironmentOf(panels[0], "SDL_VIDEODRIVER"), "wayland,x11");
+  EXPECT_EQ(EnvironmentOf(panels[0], "R94PANEL_RENDERER"), "surface");
+  EXPECT_FALSE(EnvironmentOf(panels[0], "WAYLAND_DISPLAY").empty());
+  // Xwayland would be cage's own child, started for the first X client.
+  const std::string c = std::to_string(cage_.pid());
+  std::stringstream children(ReadText("/proc/" + c + "/task/" + c + "/children"));
+  for (pid_t child; children >> child;) {
+    std::error_code ec;
+    const std::string exe = fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec);
+    EXPECT_EQ(exe.find("Xwayland"), std::string::npos) << "an X server was started";
+  }
+  ASSERT_EQ(::kill(panels[0], SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(cage_.WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << cage_.err();
+}
+
+// X11 asked for (SDL_VIDEODRIVER, as where the Wayland driver cannot start):
+// through Xwayland, with the X server's blanking off.
+TEST_F(Kiosk, FullScreenThroughXwaylandWhenAskedRestartedAfterACrash) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::chown(pty.slave().c_str(), User(), static_cast<gid_t>(-1)), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSession("# the kiosk's device\ndevice = " + pty.slave() + "\n", {},
+                                       {"SDL_VIDEODRIVER=x11"}));
   if (IsSkipped()) return;
 
   // The terminal talks on the configuration's device.

@@ -2,9 +2,14 @@
 // makes: each scenario under e2e/scenarios/ checks what the controller's side
 // receives, and r94sim's exit status says whether it all held. Then the
 // built r94panel --demo, whose simulated controller runs inside it.
+//
+// The same tests run the terminal of another architecture's build against
+// this machine's r94sim: R94PANEL_EMULATOR is then the command that runs it
+// (its words separated by spaces).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "e2e/harness.h"
 
@@ -22,6 +27,22 @@ constexpr const char* kLink = "ttyR94";
 // A whole scenario from the terminal's readiness on, its own deadlines
 // included.
 constexpr int kScenarioS = 90;
+
+// Starts the terminal under test with `args`, through its emulator if it
+// has one.
+bool StartPanel(Child& c, const std::vector<std::string>& args, const std::string& cwd,
+                const std::vector<std::string>& env = {}) {
+  std::vector<std::string> command;
+#ifdef R94PANEL_EMULATOR
+  std::stringstream words(R94PANEL_EMULATOR);
+  for (std::string w; words >> w;) command.push_back(w);
+#endif
+  command.push_back(R94PANEL_BIN);
+  command.insert(command.end(), args.begin(), args.end());
+  const std::string program = command.front();
+  command.erase(command.begin());
+  return c.Start(program, command, cwd, env);
+}
 
 // A quit signal, then a clean exit with no sanitizer finding.
 void StopCleanly(Child& c, int sig) {
@@ -61,8 +82,8 @@ TEST_P(SimAndTerminal, ScenarioHolds) {
   ASSERT_TRUE(keep.ok());
 
   Child term;
-  ASSERT_TRUE(term.Start(
-      R94PANEL_BIN, {"--headless", "--device", tc.viaLink ? dir.File(kLink) : slave}, dir.path()));
+  ASSERT_TRUE(StartPanel(term, {"--headless", "--device", tc.viaLink ? dir.File(kLink) : slave},
+                         dir.path()));
   // The scenario's first expectation waits for the terminal's start, and
   // its other deadlines count from there: so does this one.
   int status = 0;
@@ -128,7 +149,7 @@ TEST(Demo, TourReachesTheTerminalAndEndsOnSigterm) {
   TempDir dir;
   ASSERT_TRUE(dir.Write(kSettings, {5}));
   Child c;
-  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--demo", "--tour"}, dir.path(), {kTrace}));
+  ASSERT_TRUE(StartPanel(c, {"--headless", "--demo", "--tour"}, dir.path(), {kTrace}));
   // The tour's first act: the logo with the power-on prompts, manual mode,
   // the running view of program 0, the logo asking for GO, the cycle.
   const std::vector<std::string> modes = {
@@ -151,7 +172,7 @@ TEST(Demo, ControllerAnswersThePanelAndEndsOnSigint) {
   TempDir dir;
   ASSERT_TRUE(dir.Write(kSettings, {2}));
   Child c;
-  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--demo"}, dir.path(), {kTrace}));
+  ASSERT_TRUE(StartPanel(c, {"--headless", "--demo"}, dir.path(), {kTrace}));
   // Switched on: the logo with its prompt, the terminal's position 2 taken.
   ASSERT_TRUE(WaitTrace(c, "panel state 0x03 reached the controller"));
   ASSERT_TRUE(WaitTrace(c, "mode 12 reached the terminal"));
@@ -166,8 +187,8 @@ TEST(Demo, ControllerAnswersThePanelAndEndsOnSigint) {
 TEST(Demo, TourAloneImpliesTheDemo) {
   TempDir dir;
   Child c;
-  ASSERT_TRUE(c.Start(R94PANEL_BIN, {"--headless", "--tour", "--device", dir.File("nothing")},
-                      dir.path(), {kTrace}));
+  ASSERT_TRUE(StartPanel(c, {"--headless", "--tour", "--device", dir.File("nothing")}, dir.path(),
+                         {kTrace}));
   ASSERT_TRUE(WaitTrace(c, "mode 12 reached the terminal"));
   StopCleanly(c, SIGTERM);
   EXPECT_EQ(c.err().find("not found"), std::string::npos) << c.err();

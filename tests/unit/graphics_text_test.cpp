@@ -84,7 +84,7 @@ TEST_F(TextCalls, MeasuresWidthsWithoutTheLastBlankColumn) {
       {"\x87", 1, 5},
       {"AB", 7, 13},
       {"A", 1, 5},
-      {"AB", -1, 13},
+      {"AB", static_cast<char>(-1), 13},
       {"\x87"
        "A",
        0, 6},

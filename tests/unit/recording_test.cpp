@@ -33,8 +33,8 @@ std::string Session() {
   FormatText(&t, 10, 'O', "");
   Bytes status(89, 0);
   status[offsetof(data3, REZIM)] = 26;
-  Bytes u(52, 0x11);
-  u.insert(u.end(), status.begin(), status.end());
+  Bytes u(52 + status.size(), 0x11);
+  std::copy(status.begin(), status.end(), u.begin() + 52);
   const Bytes fu = Frame('U', u);
   FormatBytes(&t, 100, 'R', fu.data(), fu.size());
   FormatPass(&t, 120, {1, 0, 3, 0, 0, 0, 0});

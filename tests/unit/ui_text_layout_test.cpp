@@ -193,9 +193,10 @@ TEST_F(TextLayout, ListRowsShowTheirLabelsAndValues) {
 }
 
 TEST_F(TextLayout, MessagesAreCentredAndHelpTextsLeftAligned) {
-  auto line = [](char fill) {
+  // fill -1: the line is not filled.
+  auto line = [](int fill) {
     Box(8, 203, 261, 229);
-    if (fill >= 0) FillWin(10, 205, 260, 228, fill);
+    if (fill >= 0) FillWin(10, 205, 260, 228, static_cast<char>(fill));
   };
   auto symbol = [] {
     Text(12, 207, "\x16\x17", SYMBOL, 0);
