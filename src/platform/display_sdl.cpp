@@ -462,13 +462,18 @@ void DrawShm(const ScreenRect* rects, int n, bool all) {
     rects = &whole;
     n = 1;
   }
-  ScreenRect sent[kMaxChanges];
+  // Each rectangle may show twice with the fill fit: in the picture and in
+  // the black band under it.
+  ScreenRect sent[2 * kMaxChanges];
   int count = 0;
+  auto put = [&](const ScreenRect& o, const ScreenRect& visible, bool band) {
+    ConvertInto(visible, o, t.pixels + static_cast<long>(o.y) * t.pitch + o.x, t.pitch, band);
+    sent[count++] = o;
+  };
   for (int i = 0; i < n; ++i) {
     ScreenRect o, visible;
-    if (!OutputRectOf(rects[i], &o, &visible)) continue;
-    ConvertInto(visible, o, t.pixels + static_cast<long>(o.y) * t.pitch + o.x, t.pitch);
-    sent[count++] = o;
+    if (OutputRectOf(rects[i], &o, &visible)) put(o, visible, false);
+    if (BandRectOf(rects[i], &o, &visible)) put(o, visible, true);
   }
   ShmCommit(sent, all || t.whole ? -1 : count);
 }

@@ -336,7 +336,7 @@ TEST_F(Kiosk, NativeWaylandClientWithoutAnXServer) {
   }
   ASSERT_EQ(::kill(panels[0], SIGTERM), 0);
   int status = 0;
-  ASSERT_TRUE(cage_.WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
+  ASSERT_TRUE(cage_.WaitExit(Seconds(kStartS), &status)) << "the session goes on";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << cage_.err();
 }
 
