@@ -36,8 +36,6 @@ using e2e::Pty;
 using e2e::Seconds;
 using e2e::TempDir;
 
-constexpr int kWaitS = 60;
-
 std::string Which(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "/usr/bin:/bin");
@@ -115,7 +113,7 @@ class Session {
                     {"XDG_RUNTIME_DIR=" + home_.File("run"), "WAYLAND_DISPLAY=wayland-0"}))
       return false;
     int status = 0;
-    if (!grim.WaitExit(Seconds(kWaitS), &status) || !e2e::ExitedWith(status, 0)) return false;
+    if (!grim.WaitExit(Seconds(e2e::kStartS), &status) || !e2e::ExitedWith(status, 0)) return false;
     return fleet::DecodePng(grim.out(), out);
   }
 
@@ -132,7 +130,7 @@ class Session {
 
 // Waits past the start-up messages' first.
 ::testing::AssertionResult StartedOn(Pty& pty) {
-  e2e::Deadline d = Seconds(kWaitS);
+  e2e::Deadline d = Seconds(e2e::kStartS);
   Bytes m;
   do {
     if (!pty.ReadMessage(&m, d)) return ::testing::AssertionFailure() << "no start-up messages";
@@ -162,7 +160,7 @@ TEST(NativeWayland, SurfacePathRunsWithoutAnXServer) {
   // An orderly end: the terminal ends with status 0, and with it the session.
   ASSERT_EQ(::kill(panel, SIGTERM), 0);
   int status = 0;
-  ASSERT_TRUE(session.cage().WaitExit(Seconds(kWaitS), &status)) << "the session goes on";
+  ASSERT_TRUE(session.cage().WaitExit(Seconds(e2e::kStartS), &status)) << "the session goes on";
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << status << "\n" << session.cage().err();
   EXPECT_EQ(session.cage().err().find("cannot"), std::string::npos) << session.cage().err();
 }
@@ -208,7 +206,7 @@ TEST_P(NativeWaylandPicture, SameAsTheX11Window) {
     ASSERT_TRUE(session.pty().Write(frame) && line.Write(frame));
   }
   std::string last;
-  const bool same = xvfb::WaitUntil(std::chrono::seconds(kWaitS), [&] {
+  const bool same = e2e::WaitFor(std::chrono::seconds(e2e::kStartS), [&] {
     const Bytes frame = ManualFrame(12345);
     if (!session.pty().Write(frame) || !line.Write(frame)) return false;
     fleet::Rgb shown;
