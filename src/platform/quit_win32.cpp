@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "platform/log.h"
 #include "platform/quit.h"
 #include "platform/wake.h"
 
@@ -45,6 +46,8 @@ LRESULT CALLBACK QuitWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // The process ends when this returns: it returns only when the main
       // loop's shutdown has ended the process, or the system's patience.
       if (wp) {
+        // Said here too: the panel window's own handler may never see it.
+        LogText("r94panel: the session ends\n");
         RequestQuit();
         Sleep(kShutdownWaitMs);
       }
