@@ -1,9 +1,11 @@
 # Network publishing (src/fleet): MQTT through libmosquitto, the read-only
-# view through libmicrohttpd, JSON by nlohmann-json, pictures by libpng.
+# view through libmicrohttpd, JSON by nlohmann-json, pictures by libpng, the
+# MTConnect adapter on plain sockets (platform/net.h).
 # Included once from the top CMakeLists.txt, after the programs and tests.
-# The Windows build leaves publishing out: fleet_win32.cpp stands in for it.
-if(WIN32)
-  add_library(r94fleet STATIC ${CMAKE_CURRENT_LIST_DIR}/fleet_win32.cpp)
+# Without it (R94_FLEET off, the default where the build has no network
+# libraries) fleet_off.cpp stands in for all of it.
+if(NOT R94_FLEET)
+  add_library(r94fleet STATIC ${CMAKE_CURRENT_LIST_DIR}/fleet_off.cpp)
   target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(r94fleet PUBLIC r94core)
   target_link_libraries(r94app PUBLIC r94fleet)
@@ -15,7 +17,7 @@ find_package(PNG REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 file(GLOB R94_FLEET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER R94_FLEET_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
+list(FILTER R94_FLEET_SOURCES EXCLUDE REGEX "fleet_off\\.cpp$")
 add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(r94fleet PUBLIC r94core r94platform PkgConfig::MOSQUITTO
@@ -31,9 +33,15 @@ if(TARGET r94_e2e)
   find_program(R94_MOSQUITTO_SUB mosquitto_sub)
   find_program(R94_CHROMIUM NAMES chromium chromium-browser)
   target_link_libraries(r94_e2e PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
+  # The MTConnect agent is built from the sources among the test peers,
+  # beside the project's folder, into a cache in the build folder.
+  set(R94_PEERS_DIR ${CMAKE_SOURCE_DIR}/../shared/peers CACHE PATH
+    "The test peers built from source (the MTConnect agent)")
   target_compile_definitions(r94_e2e PRIVATE
     R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}"
-    R94_CHROMIUM_BIN="${R94_CHROMIUM}")
+    R94_CHROMIUM_BIN="${R94_CHROMIUM}" R94_PEERS_DIR="${R94_PEERS_DIR}"
+    R94_PEERS_CACHE="${CMAKE_BINARY_DIR}/peers"
+    R94_DEVICES_XML="${CMAKE_SOURCE_DIR}/docs/mtconnect/Devices.xml")
 endif()
 if(TARGET bench_fleet)
   target_link_libraries(bench_fleet PRIVATE r94app)

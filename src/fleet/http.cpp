@@ -39,7 +39,7 @@ constexpr unsigned kTimeoutS = 10;
 constexpr size_t kRequestMemory = 16 * 1024;
 
 struct Server {
-  FleetConfig cfg;
+  HttpConfig cfg;
   Board* board = nullptr;
   MHD_Daemon* daemon = nullptr;
   std::string boot;  // part of every ETag, so a restarted terminal never matches an old one
@@ -173,7 +173,7 @@ bool LoopbackHost(const char* host) {
 // [SECTION] Start and stop
 //-----------------------------------------------------------------------------
 
-bool HttpStart(const FleetConfig& config, Board* board) {
+bool HttpStart(const HttpConfig& config, Board* board) {
   g = new Server;
   g->cfg = config;
   g->board = board;

@@ -49,7 +49,7 @@ constexpr int64_t kStopFlushMs = 500;
 constexpr size_t kUnsentMax = 256;
 
 struct Session {
-  FleetConfig cfg;
+  MqttConfig cfg;
   Board* board = nullptr;
   mosquitto* m = nullptr;
   int wake_fd = -1;
@@ -120,7 +120,7 @@ void OnDisconnect(mosquitto*, void*, int rc) {
 
 bool Setup() {
   mosquitto_lib_init();
-  const FleetConfig& c = g->cfg;
+  const MqttConfig& c = g->cfg;
   g->m = mosquitto_new(c.client_id.c_str(), true, nullptr);
   if (!g->m) return false;
   mosquitto_int_option(g->m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -161,7 +161,7 @@ void Later(int64_t now) {
 void Attempt(int64_t now) {
   g->refusal.clear();
   g->was_up = false;
-  const FleetConfig& c = g->cfg;
+  const MqttConfig& c = g->cfg;
   const int rc = g->attempted ? mosquitto_reconnect_async(g->m)
                               : mosquitto_connect_async(g->m, c.broker.host.c_str(), c.broker.port,
                                                         kKeepaliveS);
@@ -255,7 +255,7 @@ void Run() {
 // [SECTION] Start and stop
 //-----------------------------------------------------------------------------
 
-bool MqttStart(const FleetConfig& config, Board* board) {
+bool MqttStart(const MqttConfig& config, Board* board) {
   g = new Session;
   g->cfg = config;
   g->board = board;

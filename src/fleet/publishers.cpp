@@ -1,0 +1,12 @@
+// The table of publishers: the one place that names them.
+#include "fleet/publisher.h"
+
+extern const Publisher kMqttPublisher, kHttpPublisher;
+
+namespace {
+
+const Publisher* const kPublishers[] = {&kMqttPublisher, &kHttpPublisher};
+
+}  // namespace
+
+std::span<const Publisher* const> FleetPublishers() { return kPublishers; }
