@@ -31,6 +31,7 @@ test=(
   systemd                             # systemd-analyze verify of the kiosk unit
   cage xwayland x11-xserver-utils     # the kiosk session, run headless
   mosquitto mosquitto-clients chromium openssl  # network publishing's tests: broker, browser, certificates
+  libxml2-dev libhowardhinnant-date-dev  # the MTConnect agent the adapter's tests build (with nlohmann-json3-dev)
 )
 windows=(
   g++-mingw-w64-x86-64-posix          # the cross compiler, posix threads

@@ -1,11 +1,11 @@
 // The table of publishers: the one place that names them.
 #include "fleet/publisher.h"
 
-extern const Publisher kMqttPublisher, kHttpPublisher;
+extern const Publisher kMqttPublisher, kHttpPublisher, kMtconnectPublisher;
 
 namespace {
 
-const Publisher* const kPublishers[] = {&kMqttPublisher, &kHttpPublisher};
+const Publisher* const kPublishers[] = {&kMqttPublisher, &kHttpPublisher, &kMtconnectPublisher};
 
 }  // namespace
 

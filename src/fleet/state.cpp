@@ -13,18 +13,6 @@ namespace {
 
 constexpr uint8_t kWarnFirst = 100;
 
-// The text the message line shows for a code; a code without an entry
-// shows the code itself, as on the display.
-std::string CodeText(uint8_t code) {
-  if (code >= kWarnFirst) {
-    const int i = code - kWarnFirst;
-    if (i < kWarnMsgCount) return MessageLine(WarnMsg[i]);
-    return "WARNING " + std::to_string(code);
-  }
-  if (code < kErrMsgCount) return MessageLine(ErrMsg[code]);
-  return "ERROR " + std::to_string(code);
-}
-
 const char* KindName(MsgLineKind k) {
   switch (k) {
     case MsgLineKind::None: return "none";
@@ -42,6 +30,16 @@ double Length(int32_t thousandths) { return thousandths / 1000.0; }
 json Coded(uint8_t code) { return {{"code", code}, {"text", CodeText(code)}}; }
 
 }  // namespace
+
+std::string CodeText(uint8_t code) {
+  if (code >= kWarnFirst) {
+    const int i = code - kWarnFirst;
+    if (i < kWarnMsgCount) return MessageLine(WarnMsg[i]);
+    return "WARNING " + std::to_string(code);
+  }
+  if (code < kErrMsgCount) return MessageLine(ErrMsg[code]);
+  return "ERROR " + std::to_string(code);
+}
 
 std::string IsoTime(int64_t unix_ms) {
   const time_t secs = static_cast<time_t>(unix_ms / 1000);
