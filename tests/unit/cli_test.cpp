@@ -139,6 +139,9 @@ const FormCase kForms[] = {
 TEST(Cli, OptionFormsAndUsageErrors) {
   for (const auto& c : kForms) {
     SCOPED_TRACE(Show(c.args));
+    // A build without network publishing has not got its options.
+    if (FleetOptionRows().empty() && std::string(c.error).find("mqtt") != std::string::npos)
+      continue;
     std::vector<const char*> argv = {"r94panel"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     CliOptions o;

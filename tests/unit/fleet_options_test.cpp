@@ -17,6 +17,7 @@
 #include "fleet/http_options.h"
 #include "fleet/mqtt.h"
 #include "fleet/mqtt_options.h"
+#include "fleet/mtconnect.h"
 #include "fleet/options.h"
 
 namespace {
@@ -443,6 +444,9 @@ TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
                         "0.0.0.0:8094",
                         "--http-token-file",
                         "/etc/r94/token",
+                        "--mtconnect",
+                        "0.0.0.0:7878",
+                        "--mtconnect-from=10.0.0.1",
                         "2"};
   CliOptions o;
   std::string error;
@@ -458,6 +462,8 @@ TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
   EXPECT_EQ(o.fleet.Get("mqtt-client-id"), "g3");
   EXPECT_EQ(o.fleet.Get("http"), "0.0.0.0:8094");
   EXPECT_EQ(o.fleet.Get("http-token-file"), "/etc/r94/token");
+  EXPECT_EQ(o.fleet.Get("mtconnect"), "0.0.0.0:7878");
+  EXPECT_EQ(o.fleet.Get("mtconnect-from"), "10.0.0.1");
 
   for (std::vector<const char*> bad :
        {std::vector<const char*>{"r94panel", "--mqtt-password", "94"},
@@ -468,6 +474,65 @@ TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
     CliOptions b;
     EXPECT_EQ(ParseCli(static_cast<int>(bad.size()), bad.data(), &b, &error), CliResult::BadOption);
   }
+}
+
+// --- The MTConnect adapter's settings -------------------------------------------
+
+struct AdapterCase {
+  const char* at;    // --mtconnect
+  const char* from;  // --mtconnect-from, "" for none
+  bool ok;
+  const char* addr;  // or the error's part
+  uint16_t port;
+  std::vector<std::string> agents;
+};
+
+// SHDR has no login: off loopback the agents must be named, by address.
+TEST(FleetOptions, AdapterAddressAndItsAgents) {
+  const AdapterCase cases[] = {
+      {"7878", "", true, "127.0.0.1", 7878, {}},
+      {"[::1]:7878", "", true, "::1", 7878, {}},
+      {"localhost:7879", "", true, "127.0.0.1", 7879, {}},
+      {"0.0.0.0:7878", "192.168.1.5", true, "0.0.0.0", 7878, {"192.168.1.5"}},
+      {"0.0.0.0:7878", "192.168.1.5, 10.0.0.1", true, "0.0.0.0", 7878, {"192.168.1.5", "10.0.0.1"}},
+      {"[::]:7878", "fd00:0::1", true, "::", 7878, {"fd00::1"}},  // as the listener shows it
+      {"0.0.0.0:7878", "", false, "needs --mtconnect-from", 0, {}},
+      {"192.168.1.20:7878", "", false, "needs --mtconnect-from", 0, {}},
+      {"0.0.0.0:7878",
+       "mes.shop",
+       false,
+       "--mtconnect-from: not a numeric address: mes.shop",
+       0,
+       {}},
+      {"0.0.0.0:7878", "10.0.0.1,", false, "not a numeric address", 0, {}},
+      {"shop-pc:7878", "", false, "--mtconnect: not a numeric address: shop-pc", 0, {}},
+      {"7878x", "", false, "--mtconnect takes PORT or ADDR:PORT (e.g. 127.0.0.1:7878", 0, {}},
+      {"", "10.0.0.1", false, "--mtconnect-from needs --mtconnect", 0, {}},
+  };
+  for (const AdapterCase& c : cases) {
+    SCOPED_TRACE(std::string(c.at) + " / " + c.from);
+    FleetOptions o;
+    if (*c.at) o.Set("mtconnect", c.at);
+    if (*c.from) o.Set("mtconnect-from", c.from);
+    MtconnectConfig cfg;
+    bool on = false;
+    std::string error;
+    ASSERT_EQ(ResolveMtconnect(o, {"grinder-3", {}}, &cfg, &on, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.addr), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_TRUE(on);
+    EXPECT_EQ(cfg.at.addr, c.addr);
+    EXPECT_EQ(cfg.at.port, c.port);
+    EXPECT_EQ(cfg.from, c.agents);
+  }
+  FleetOptions none;
+  MtconnectConfig cfg;
+  bool on = true;
+  std::string error;
+  EXPECT_TRUE(ResolveMtconnect(none, {"grinder-3", {}}, &cfg, &on, &error));
+  EXPECT_FALSE(on);
 }
 
 // --- The view's checks --------------------------------------------------------
