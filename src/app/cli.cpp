@@ -62,7 +62,6 @@ bool Fleet(CliOptions& o, std::string_view name, const char* v, std::string* why
 }
 
 constexpr OptionUse kCommandLine = OptionUse::CommandLine;
-constexpr OptionUse kRefused = OptionUse::Refused;
 using O = CliOptions;
 
 // The order is that of --help and of the manual page: these, then the
