@@ -131,7 +131,8 @@ struct Adapter {
   std::vector<Agent> agents;
   std::vector<ShdrItem> items = ShdrItems(MachineView{});
   uint32_t view_seq = 0;
-  bool full_said = false;  // the line about a full house, once until there is room
+  bool full_said = false;    // the line about a full house, once until there is room
+  std::string refused_said;  // the stranger last refused: said once while it keeps trying
 };
 
 Adapter* g = nullptr;
@@ -205,8 +206,11 @@ void Welcome() {
     size_t same = 0;
     for (const Agent& a : g->agents) same += a.peer == peer;
     if (!Allowed(peer)) {
-      std::fprintf(stderr, "r94panel: mtconnect: %s is not an agent of --mtconnect-from; refused\n",
-                   peer.c_str());
+      if (g->refused_said != peer)
+        std::fprintf(stderr,
+                     "r94panel: mtconnect: %s is not an agent of --mtconnect-from; refused\n",
+                     peer.c_str());
+      g->refused_said = peer;
       NetClose(s);
       continue;
     }

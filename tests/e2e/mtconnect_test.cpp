@@ -431,6 +431,21 @@ TEST_F(MtconnectAgent, AgentRestartedAndTerminalRestartedBothResume) {
 class Peer {
  public:
   explicit Peer(uint16_t port) : s_(fleet::Connect("127.0.0.1", port)) {}
+  // From the loopback address `from` (any of 127.0.0.0/8 is this machine).
+  Peer(uint16_t port, const char* from) : s_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &a.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::connect(s_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      ::close(s_);
+      s_ = -1;
+    }
+  }
   ~Peer() {
     if (s_ >= 0) ::close(s_);
   }
@@ -540,6 +555,35 @@ TEST(MtconnectAdapter, EachAgentGetsEverythingPingIsAnsweredTheRestIgnored) {
   ASSERT_TRUE(term.WaitExit(Seconds(kWaitS), &status));
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << term.err();
   EXPECT_EQ(term.err().find("Sanitizer"), std::string::npos) << term.err();
+}
+
+// With the agents named, a connection from any other address is closed at
+// once, before a byte of the machine's state.
+TEST(MtconnectAdapter, OnlyTheNamedAgentsAreServed) {
+  TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  Controller controller(pty);
+  const uint16_t port = FreePort();
+  Child term;
+  ASSERT_TRUE(term.Start(R94PANEL_BIN,
+                         {"--headless", "--device", pty.slave(), "--mtconnect",
+                          "127.0.0.1:" + std::to_string(port), "--mtconnect-from", "127.0.0.2"},
+                         dir.path()));
+  ASSERT_TRUE(term.WaitStderr("mtconnect: the adapter is on", Seconds(kStartS))) << term.err();
+  Peer stranger(port, "127.0.0.3");
+  ASSERT_TRUE(stranger.ok());
+  EXPECT_TRUE(stranger.WaitClosed(Seconds(kWaitS)));
+  EXPECT_EQ(stranger.got(), "");
+  EXPECT_TRUE(term.WaitStderr("127.0.0.3 is not an agent of --mtconnect-from", Seconds(kWaitS)))
+      << term.err();
+  Peer agent(port, "127.0.0.2");
+  ASSERT_TRUE(agent.ok());
+  EXPECT_TRUE(agent.WaitFor("|system|", Seconds(kWaitS))) << agent.got();
+  ASSERT_TRUE(term.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(term.WaitExit(Seconds(kWaitS), &status));
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << term.err();
 }
 
 }  // namespace
