@@ -42,6 +42,18 @@ if(TARGET r94_e2e)
     R94_CHROMIUM_BIN="${R94_CHROMIUM}" R94_PEERS_DIR="${R94_PEERS_DIR}"
     R94_PEERS_CACHE="${CMAKE_BINARY_DIR}/peers"
     R94_DEVICES_XML="${CMAKE_SOURCE_DIR}/docs/mtconnect/Devices.xml")
+  # Built with the tests, not by the first test to need it, so that its
+  # minute or two never counts against a test's time; once built it stays.
+  set(R94_AGENT_BUILD ${R94_PEERS_DIR}/mtconnect-agent/build.sh)
+  if(EXISTS ${R94_AGENT_BUILD})
+    set(R94_AGENT_CACHE ${CMAKE_BINARY_DIR}/peers/mtconnect-agent)
+    add_custom_command(OUTPUT ${R94_AGENT_CACHE}/build/agent/agent
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/peers
+      COMMAND flock ${R94_AGENT_CACHE}.lock ${R94_AGENT_BUILD} ${R94_AGENT_CACHE}
+      COMMENT "Building the MTConnect agent of the tests (once)"
+      VERBATIM)
+    add_custom_target(mtconnect_agent ALL DEPENDS ${R94_AGENT_CACHE}/build/agent/agent)
+  endif()
 endif()
 if(TARGET bench_fleet)
   target_link_libraries(bench_fleet PRIVATE r94app)
