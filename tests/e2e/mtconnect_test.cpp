@@ -586,4 +586,34 @@ TEST(MtconnectAdapter, OnlyTheNamedAgentsAreServed) {
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << term.err();
 }
 
+// A port another program holds is one line on stderr; the terminal runs on.
+TEST(MtconnectAdapter, PortInUseIsALineAndTheTerminalRunsOn) {
+  TempDir dir;
+  e2e::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  Controller controller(pty);
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  Child term;
+  ASSERT_TRUE(term.Start(R94PANEL_BIN, {"--headless", "--device", pty.slave(), "--mtconnect", port},
+                         dir.path()));
+  EXPECT_TRUE(term.WaitStderr(
+      "r94panel: mtconnect: cannot listen on 127.0.0.1:" + port + ": Address already in use\n",
+      Seconds(kStartS)))
+      << term.err();
+  EXPECT_TRUE(term.WaitStderr(": link up", Seconds(kWaitS))) << term.err();
+  ::close(holder);
+  ASSERT_TRUE(term.Signal(SIGTERM));
+  int status = 0;
+  ASSERT_TRUE(term.WaitExit(Seconds(kWaitS), &status));
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << term.err();
+}
+
 }  // namespace
