@@ -58,7 +58,7 @@ void SetUpOnce() {
   DATA3.OVRD = 100;
   port = FreePort();
   FleetOptions o;
-  o.http = "127.0.0.1:" + std::to_string(port);
+  o.Set("http", "127.0.0.1:" + std::to_string(port));
   std::string error;
   if (!FleetConfigure(o, &error)) std::fprintf(stderr, "%s\n", error.c_str());
   FleetStart(CaptureIndices);

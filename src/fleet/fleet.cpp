@@ -1,10 +1,10 @@
 #include "fleet/fleet.h"
 
 #include <cstring>
+#include <vector>
 
 #include "fleet/board.h"
-#include "fleet/http.h"
-#include "fleet/mqtt.h"
+#include "fleet/publisher.h"
 #include "link/com.h"
 #include "link/records.h"
 #include "platform/net.h"
@@ -12,9 +12,9 @@
 
 namespace {
 
-FleetConfig config;
-bool configured = false;
-bool running = false;
+// The publishers that were asked for, then those that started, in order.
+std::vector<const Publisher*> configured, running;
+bool want_picture = false;
 FleetCaptureFn capture = nullptr;
 Board board;
 
@@ -45,26 +45,47 @@ MachineView Observe(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
 
 }  // namespace
 
+std::span<const OptionSpec> FleetOptionRows() {
+  static const std::vector<OptionSpec> rows = [] {
+    std::vector<OptionSpec> all;
+    for (const Publisher* p : FleetPublishers())
+      all.insert(all.end(), p->rows.begin(), p->rows.end());
+    return all;
+  }();
+  return rows;
+}
+
 bool FleetConfigure(const FleetOptions& options, std::string* error, const SettingOrigins& where,
                     std::vector<std::string>* warnings) {
-  configured = ResolveFleet(options, HostName(), &config, error, where, warnings);
-  return configured;
+  configured.clear();
+  const std::string host = HostName();
+  const FleetContext ctx{host, where, warnings};
+  for (const Publisher* p : FleetPublishers()) {
+    bool on = false;
+    if (!p->configure(options, ctx, &on, error)) {
+      configured.clear();
+      return false;
+    }
+    if (on) configured.push_back(p);
+  }
+  return true;
 }
 
 void FleetStart(FleetCaptureFn capture_fn) {
-  if (!configured || (!config.mqtt_on && !config.http_on)) return;
-  capture = config.http_on ? capture_fn : nullptr;
+  want_picture = false;
+  for (const Publisher* p : configured) {
+    if (!p->start(&board)) continue;
+    running.push_back(p);
+    want_picture |= p->wants_picture;
+  }
+  capture = want_picture ? capture_fn : nullptr;
   // The first pass hands over its view and picture whatever they hold.
   handed.view_waiting = true;
   handed.picture_waiting = capture != nullptr;
-  bool any = false;
-  if (config.mqtt_on) any |= MqttStart(config, &board);
-  if (config.http_on) any |= HttpStart(config, &board);
-  running = any;
 }
 
 void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
-  if (!running) return;
+  if (running.empty()) return;
   Handed& h = handed;
   const MachineView v = Observe(fn1, fn2, fn3, fn4, prep);
   if (std::memcmp(&v, &h.view, sizeof v) != 0) {
@@ -107,12 +128,14 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
   const bool wake = h.view_waiting || h.waiting_count > 0;
   h.view_waiting = h.picture_waiting = false;
   h.waiting_count = 0;
-  if (wake && config.mqtt_on) MqttWake();
+  if (wake)
+    for (const Publisher* p : running) p->pass();
 }
 
 void FleetStop() {
-  if (!running) return;
-  running = false;
-  if (config.mqtt_on) MqttStop();
-  if (config.http_on) HttpStop();
+  while (!running.empty()) {
+    running.back()->stop();
+    running.pop_back();
+  }
+  capture = nullptr;
 }

@@ -1,12 +1,13 @@
-// Network publishing: the machine's state to an MQTT broker and a read-only
-// view in a browser, both off unless configured. The main loop hands a
-// snapshot over after each pass and never waits for the network; nothing
-// from the network reaches a record, a key or the switch.
+// Network publishing: the machine's state to the shop's systems, through
+// the publishers of fleet/publisher.h, each off unless configured. The main
+// loop hands a snapshot over after each pass and never waits for the
+// network; nothing from the network reaches a record, a key or the switch.
 //
-//   FleetConfigure  before any thread: checks the options, reads the secrets
+//   FleetConfigure  before any thread: every publisher checks its options
+//                   and reads its secrets
 //   FleetStart      after the screens are set up: starts what is configured
 //   FleetPass       main loop, after each pass
-//   FleetStop       at the end: "offline" to the broker, threads ended
+//   FleetStop       at the end: the publishers ended, the last started first
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@
 constexpr int kFleetPictureW = 328, kFleetPictureH = 248;
 using FleetCaptureFn = void (*)(uint8_t* indices);
 
-// `where` and `warnings` as ResolveFleet takes them (fleet/options.h).
+// `where`: where each option was set; `warnings` (may be null) gets a line
+// for each setting taken that should be mended (a secret file others may read).
 bool FleetConfigure(const FleetOptions& options, std::string* error,
                     const SettingOrigins& where = {}, std::vector<std::string>* warnings = nullptr);
 void FleetStart(FleetCaptureFn capture);

@@ -79,7 +79,7 @@ struct Conn {
 };
 
 struct Server {
-  FleetConfig cfg;
+  HttpConfig cfg;
   Board* board = nullptr;
   MHD_Daemon* daemon = nullptr;
   int wake_fd = -1;
@@ -418,7 +418,7 @@ bool LoopbackHost(const char* host) {
 // [SECTION] Start and stop
 //-----------------------------------------------------------------------------
 
-bool HttpStart(const FleetConfig& config, Board* board) {
+bool HttpStart(const HttpConfig& config, Board* board) {
   g = new Server;
   g->cfg = config;
   g->board = board;

@@ -19,11 +19,11 @@
 #include <string>
 
 #include "fleet/board.h"
-#include "fleet/options.h"
+#include "fleet/http_options.h"
 
 // Starts serving; false (with a line on stderr) when the address cannot be
 // bound. On success prints the address served, with the port taken.
-bool HttpStart(const FleetConfig& config, Board* board);
+bool HttpStart(const HttpConfig& config, Board* board);
 void HttpStop();
 
 // The host names a loopback-only view answers to: 127.0.0.1, localhost and
