@@ -33,6 +33,8 @@ endif()
 file(GLOB R94_FLEET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# /metrics names the version.
+target_compile_definitions(r94fleet PRIVATE R94_VERSION="${PROJECT_VERSION}")
 target_link_libraries(r94fleet PUBLIC r94core r94platform ${R94_FLEET_LIBS} Threads::Threads)
 if(WIN32)
   target_compile_definitions(r94fleet PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)

@@ -28,6 +28,8 @@ struct Handed {
   MsgLine line;
   LineEvent waiting[kEventRing];
   size_t waiting_count = 0;
+  OpsCounters ops;
+  bool ops_waiting = false;
 };
 Handed handed;
 
@@ -51,8 +53,14 @@ bool FleetConfigure(const FleetOptions& options, std::string* error, const Setti
   return configured;
 }
 
+void FleetTerminal(const std::string& device, const std::string& journal_file) {
+  config.device = device;
+  config.journal = journal_file;
+}
+
 void FleetStart(FleetCaptureFn capture_fn) {
   if (!configured || (!config.mqtt_on && !config.http_on)) return;
+  handed.ops.start_unix_ms = UnixTimeMs();
   capture = config.http_on ? capture_fn : nullptr;
   // The first pass hands over its view and picture whatever they hold.
   handed.view_waiting = true;
@@ -61,6 +69,17 @@ void FleetStart(FleetCaptureFn capture_fn) {
   if (config.mqtt_on) any |= MqttStart(config, &board);
   if (config.http_on) any |= HttpStart(config, &board);
   running = any;
+}
+
+void FleetCounters(const OpsLink& link, const AlarmTally& alarms) {
+  if (!running) return;
+  OpsCounters& o = handed.ops;
+  o.link = link;
+  o.alarms = alarms;
+  o.phases.Pass(FramesAccepted.load() != 0 && ComErr.load() == 0, DATA3.AUT_STAV, link.now_us);
+  static_assert(sizeof o.last_frames == sizeof LastTaken);
+  std::memcpy(o.last_frames, LastTaken, sizeof o.last_frames);
+  handed.ops_waiting = true;
 }
 
 void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
@@ -90,7 +109,7 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
       h.picture_waiting = true;
     }
   }
-  if (!h.view_waiting && !h.picture_waiting && h.waiting_count == 0) return;
+  if (!h.view_waiting && !h.picture_waiting && h.waiting_count == 0 && !h.ops_waiting) return;
   std::unique_lock<std::mutex> l(board.lock, std::try_to_lock);
   if (!l.owns_lock()) return;  // a reader is copying: the next pass hands it over
   if (h.view_waiting) {
@@ -103,9 +122,10 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
   }
   for (size_t i = 0; i < h.waiting_count; ++i)
     board.events[board.event_count++ % kEventRing] = h.waiting[i];
+  if (h.ops_waiting) board.ops = h.ops;
   l.unlock();
   const bool wake = h.view_waiting || h.waiting_count > 0;
-  h.view_waiting = h.picture_waiting = false;
+  h.view_waiting = h.picture_waiting = h.ops_waiting = false;
   h.waiting_count = 0;
   if (wake && config.mqtt_on) MqttWake();
 }

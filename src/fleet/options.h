@@ -47,6 +47,9 @@ struct FleetConfig {
   bool http_on = false;
   HttpTarget http;
   std::string token;  // empty: no token asked for (loopback only)
+  // Given by the terminal, not by an option: its device's name (/link) and
+  // its alarm journal's file (/journal; empty when none is kept).
+  std::string device, journal;
 };
 
 // mqtt://host[:port] (1883) or mqtts://host[:port] (8883); host may be
