@@ -49,10 +49,14 @@ if(TARGET r94_e2e)
   find_program(R94_MOSQUITTO mosquitto PATHS /usr/sbin /sbin)
   find_program(R94_MOSQUITTO_SUB mosquitto_sub)
   find_program(R94_CHROMIUM NAMES chromium chromium-browser)
+  # The operations paths' scraper and its checker (Debian's prometheus).
+  find_program(R94_PROMETHEUS prometheus)
+  find_program(R94_PROMTOOL promtool)
   target_link_libraries(r94_e2e PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
   target_compile_definitions(r94_e2e PRIVATE
     R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}"
-    R94_CHROMIUM_BIN="${R94_CHROMIUM}")
+    R94_CHROMIUM_BIN="${R94_CHROMIUM}" R94_PROMETHEUS_BIN="${R94_PROMETHEUS}"
+    R94_PROMTOOL_BIN="${R94_PROMTOOL}")
 endif()
 # The Windows build's publishing under wine, against the same broker and curl.
 if(TARGET r94_e2e_wine)
