@@ -57,6 +57,11 @@ if(TARGET r94_e2e)
     R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}"
     R94_CHROMIUM_BIN="${R94_CHROMIUM}" R94_PROMETHEUS_BIN="${R94_PROMETHEUS}"
     R94_PROMTOOL_BIN="${R94_PROMTOOL}")
+  # docs/fleet.md's scrape configuration and alert rules, as written.
+  add_test(NAME docs_prometheus_example
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/docs_prometheus_example_test.sh ${CMAKE_SOURCE_DIR}/docs/fleet.md
+      ${R94_PROMTOOL})
+  set_tests_properties(docs_prometheus_example PROPERTIES LABELS e2e)
 endif()
 # The Windows build's publishing under wine, against the same broker and curl.
 if(TARGET r94_e2e_wine)

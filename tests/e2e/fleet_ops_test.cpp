@@ -364,6 +364,12 @@ TEST(FleetOps, JournalGivesExactlyTheEntriesOfARangeAndCodesAcrossTheRotation) {
   EXPECT_EQ(paged, Times(all));
   EXPECT_EQ(paged.size(), 7u);
 
+  // The page links them.
+  const std::string page = t.Get("/").body;
+  for (const char* href :
+       {"href=\"/journal\"", "href=\"/journal?format=csv\"", "href=\"/link\"", "href=\"/metrics\""})
+    EXPECT_NE(page.find(href), std::string::npos) << href;
+
   EXPECT_EQ(t.Get("/journal?from=yesterday").status, 400);
   EXPECT_EQ(t.Get("/journal?limit=5000").status, 400);
   EXPECT_EQ(fleet::Get("127.0.0.1", t.port, "/journal").status, 401);
