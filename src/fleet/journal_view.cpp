@@ -2,10 +2,10 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "fleet/state.h"
+#include "platform/small_file.h"
 
 using nlohmann::json;
 
@@ -349,34 +349,17 @@ JournalPage JournalSelector::Take() { return std::move(page_); }
 JournalPage ReadJournalPage(const std::string& log, const JournalQuery& q) {
   JournalSelector pick(q);
   for (const std::string& path : {log + ".1", log}) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"),
-                                                            std::fclose);
-    if (!f) continue;
-    // A file longer than the journal ever makes one: its end only, from
-    // the first whole line.
-    bool skip_first = false;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
-      const long size = std::ftell(f.get());
-      skip_first = size > kJournalReadBytes;
-      std::fseek(f.get(), skip_first ? size - kJournalReadBytes : 0, SEEK_SET);
-    }
-    std::string line;
-    char buf[8192];
+    // A regular file only (a FIFO put in its place would hold the server's
+    // thread), and none larger than the journal ever makes one.
+    SmallFile f;
+    std::string why;
+    if (ReadSmallFile(path, kJournalReadBytes, &f, &why) != SmallRead::Ok) continue;
+    const std::string_view all(f.text);
     bool going = true;
-    while (going) {
-      const size_t n = std::fread(buf, 1, sizeof buf, f.get());
-      if (n == 0) break;
-      for (size_t i = 0; i < n && going; ++i) {
-        if (buf[i] != '\n') {
-          if (line.size() < 4096) line += buf[i];
-          continue;
-        }
-        if (!skip_first) going = pick.Feed(line);
-        skip_first = false;
-        line.clear();
-      }
-    }
     // What follows the last line end is a line still being written.
+    for (size_t at = 0, end; going && (end = all.find('\n', at)) != std::string_view::npos;
+         at = end + 1)
+      going = pick.Feed(all.substr(at, end - at));
     if (!going) break;
   }
   return pick.Take();

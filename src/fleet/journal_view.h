@@ -91,9 +91,10 @@ class JournalSelector {
   bool more_ = false;
 };
 
-// The page of a log (its rotated file first), each file read at most
-// kJournalReadBytes from its end.
-constexpr long kJournalReadBytes = 4L << 20;
+// The page of a log (its rotated file first). A file larger than
+// kJournalReadBytes is not the journal's (it rotates at 1 MiB) and is not
+// read, nor anything but a regular file.
+constexpr size_t kJournalReadBytes = 4 << 20;
 JournalPage ReadJournalPage(const std::string& log, const JournalQuery& q);
 
 std::string JournalJson(const JournalPage& page);
