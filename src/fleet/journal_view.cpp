@@ -224,6 +224,8 @@ bool ParseTimeArg(std::string_view text, int64_t* unix_ms) {
 
 bool ParseJournalLine(std::string_view line, JournalRecord* out) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  // The journal's texts are a display line or two: a longer line is not its.
+  if (line.size() > 1024) return false;
   constexpr size_t kStamp = 29;  // "2024-05-07 09:13:02.250 +0200"
   if (line.size() < kStamp + 2 || line[kStamp] != ' ') return false;
   JournalRecord r;

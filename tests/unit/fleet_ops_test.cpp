@@ -388,6 +388,14 @@ const LineCase kLines[] = {
 };
 
 TEST(JournalLines, EachFormTheJournalWrites) {
+  const std::string longest =
+      "2024-05-07 09:13:02.250 +0200 warning 106: " + std::string(1024 - 43 - 10, 'x') +
+      " [mode 0C]";
+  ASSERT_EQ(longest.size(), 1024u);
+  JournalRecord r;
+  EXPECT_TRUE(ParseJournalLine(longest, &r));
+  EXPECT_FALSE(ParseJournalLine(longest.substr(0, 44) + "x" + longest.substr(44), &r))
+      << "no text of the journal's is that long";
   for (const LineCase& c : kLines) {
     SCOPED_TRACE(c.line);
     JournalRecord r;
