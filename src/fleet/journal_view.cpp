@@ -385,8 +385,10 @@ std::string JournalJson(const JournalPage& page) {
     if (r.line.kind == MsgLineKind::None) e["previous"] = LineJson(r.was);
     entries.push_back(std::move(e));
   }
+  // A byte that is no UTF-8 (a damaged file) becomes U+FFFD, not an
+  // exception on the server's thread.
   return json{{"entries", entries}, {"next", page.next.empty() ? json(nullptr) : json(page.next)}}
-      .dump();
+      .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string CsvField(std::string_view text) {

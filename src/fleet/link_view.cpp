@@ -54,6 +54,6 @@ std::string LinkDocument(const OpsCounters& ops, const std::string& device) {
       {"last_frame_s_ago",
        s.last_frame_us < 0 ? json(nullptr) : json(Seconds(l.now_us - s.last_frame_us))},
       {"last_frames", last},
-  }
-      .dump();
+  }  // A device name that is no UTF-8 gets U+FFFD for its odd bytes.
+      .dump(-1, ' ', false, json::error_handler_t::replace);
 }

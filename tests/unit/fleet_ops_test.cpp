@@ -652,6 +652,19 @@ TEST(JournalOutput, JsonEntriesAsTheEventsOfTheStateDocument) {
   EXPECT_EQ(j["entries"][5]["event"], "link back");
 }
 
+// A damaged file's byte that is no UTF-8, and a device named so, come out
+// as U+FFFD: the answer is made, never an exception on the server's thread.
+TEST(JournalOutput, BytesThatAreNoUtf8BecomeReplacementCharacters) {
+  JournalPage page;
+  page.entries.resize(1);
+  ASSERT_TRUE(ParseJournalLine("2024-05-07 09:13:02.250 +0200 warning 106: Out \xff WSP [mode 0C]",
+                               &page.entries[0]));
+  const json j = json::parse(JournalJson(page));
+  EXPECT_EQ(j["entries"][0]["line"]["text"], "Out \xEF\xBF\xBD WSP");
+  OpsCounters o;
+  EXPECT_EQ(json::parse(LinkDocument(o, "/dev/tty\xc3"))["device"], "/dev/tty\xEF\xBF\xBD");
+}
+
 struct CsvCase {
   const char* text;
   const char* field;
