@@ -179,7 +179,7 @@ bool ParseLocalStamp(std::string_view stamp, int64_t* unix_ms) {
   if (!ValidTime(y, mo, d, h, mi, sec) || oh > 23 || om > 59) return false;
   const int offset = (sign == '-' ? -1 : 1) * (oh * 60 + om);
   *unix_ms = UnixMs(y, mo, d, h, mi, sec, ms, offset);
-  return true;
+  return *unix_ms >= 0;
 }
 
 bool ParseTimeArg(std::string_view text, int64_t* unix_ms) {
@@ -218,8 +218,10 @@ bool ParseTimeArg(std::string_view text, int64_t* unix_ms) {
     offset = (zone == '-' ? -1 : 1) * (oh * 60 + om);
   }
   if (!s.End() || !ValidTime(y, mo, d, h, mi, sec)) return false;
+  // Before 1970 UTC no journal was written, and the next links could not
+  // say it.
   *unix_ms = UnixMs(y, mo, d, h, mi, sec, ms, offset);
-  return true;
+  return *unix_ms >= 0;
 }
 
 bool ParseJournalLine(std::string_view line, JournalRecord* out) {

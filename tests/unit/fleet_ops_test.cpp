@@ -383,6 +383,7 @@ const LineCase kLines[] = {
     {"2024-05-07 09:13:02 +0200 error 50: no milliseconds", false},
     {"2024-02-30 09:13:02.250 +0200 error 50: no such day", false},
     {"2024-05-07 09:13:02.250 +0200", false},
+    {"1970-01-01 00:30:00.000 +0100 error 50: before 1970 UTC", false},
     {"2024-05-07 09:13:02.2", false},
     {"", false},
 };
@@ -434,6 +435,7 @@ const TimeCase kTimes[] = {
     {"2024-05-07T24:00:00Z", false},
     {"2024-05-07", false},
     {"1969-12-31T23:59:59Z", false},
+    {"1970-01-01T00:30:00+01:00", false},
     {"-5", false},
     {"17150.65.982", false},
     {"", false},
