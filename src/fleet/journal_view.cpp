@@ -319,10 +319,20 @@ bool JournalSelector::Matches(const JournalRecord& r) const {
   return (HasCode(r.line) && q_.codes[r.line.code]) || (HasCode(r.was) && q_.codes[r.was.code]);
 }
 
+// A power cut can leave the log's last line cut short, and the next start
+// appends its first entry to it: that entry is the line's end.
+bool ParseCutLine(std::string_view line, JournalRecord* out) {
+  for (size_t i = 1; i + 30 < line.size(); ++i)
+    if (line[i] >= '0' && line[i] <= '9' && line[i + 4] == '-' && line[i + 10] == ' ' &&
+        line[i + 23] == ' ' && ParseJournalLine(line.substr(i), out))
+      return true;
+  return false;
+}
+
 bool JournalSelector::Feed(std::string_view line) {
   if (more_) return false;
   JournalRecord r;
-  if (!ParseJournalLine(line, &r) || !Matches(r)) return true;
+  if ((!ParseJournalLine(line, &r) && !ParseCutLine(line, &r)) || !Matches(r)) return true;
   if (q_.has_after && !passed_) {
     if (r.unix_ms < q_.after_ms) return true;
     if (r.unix_ms == q_.after_ms && seen_at_after_ < q_.after_n) {

@@ -7,7 +7,9 @@
 // as the journal says it (app/journal.h): "error 50: <text>", "warning
 // 106: <text>", "attention: <text>", "link lost: <text>", "none (was
 // error 50)". Lines that are not in this form (a line still being
-// written, a foreign one, one longer than 1 KiB) are left out.
+// written, a foreign one, one longer than 1 KiB) are left out; a line cut
+// short by a power cut, with the next start's first entry appended to it,
+// gives that entry.
 #pragma once
 #include <array>
 #include <cstdint>

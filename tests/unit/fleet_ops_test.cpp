@@ -590,6 +590,20 @@ TEST(JournalFiles, WithoutTheRotatedFileOrAnyFile) {
   EXPECT_TRUE(ReadJournalPage(logs.log(), Query({})).entries.empty());
 }
 
+// A power cut in the middle of a line, and the next start's first entry
+// appended to what was left of it: that entry is read.
+TEST(JournalFiles, AnEntryAfterALineCutShort) {
+  const Logs logs;
+  std::filesystem::remove(logs.log() + ".1");
+  logs.dir.Write("r94alarms.log", Stamp(1, 0) + " error 50: ERROR 50 [mode 1B]\n" + Stamp(2, 0) +
+                                      " warning 1" + Stamp(60, 0) +
+                                      " warning 100: Power is off [mode 0C]\n");
+  const JournalPage p = ReadJournalPage(logs.log(), Query({}));
+  EXPECT_EQ(Times(p), (std::vector<int64_t>{At(1, 0), At(60, 0)}));
+  ASSERT_EQ(p.entries.size(), 2u);
+  EXPECT_EQ(p.entries[1].text, "Power is off");
+}
+
 // Page after page through the next links gives every entry once, in order,
 // also when a page ends between two entries of one millisecond.
 TEST(JournalFiles, PagesFollowEachOtherExactly) {
