@@ -403,12 +403,14 @@ TEST(FleetOps, LinkGivesTheCountersOfTheSummary) {
   Bytes data(52, 0x11);
   data.insert(data.end(), status.begin(), status.end());
   // The others first: the last 'U' frame stays for the main loop to take.
+  // Fewer bytes than the pty holds, so that no frame waits half written
+  // long enough to count as timed out.
   ASSERT_TRUE(pty.Write(wire::Frame('Y', Bytes(6, 0x22))));
   ASSERT_TRUE(pty.Write({0x01, 0x02, 0x03}));
   Bytes bad = wire::Frame('U', data);
   bad.back() = static_cast<uint8_t>(bad.back() + 1);
   ASSERT_TRUE(pty.Write(bad));
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 10; ++i) {
     data[0] = static_cast<uint8_t>(i);
     ASSERT_TRUE(pty.Write(wire::Frame('U', data)));
     pty.Pending();
@@ -424,7 +426,7 @@ TEST(FleetOps, LinkGivesTheCountersOfTheSummary) {
   ASSERT_TRUE(e2e::WaitFor(Seconds(kWaitS), [&] {
     const Response r = fleet::Get("127.0.0.1", port, "/link");
     l1 = json::parse(r.body, nullptr, false);
-    return r.status == 200 && !l1.is_discarded() && l1["frames"]["total"] == 41 &&
+    return r.status == 200 && !l1.is_discarded() && l1["frames"]["total"] == 11 &&
            l1["rejected"]["total"] == 1 && l1["last_frames"]["U"].is_object() &&
            l1["last_frames"]["U"]["data"] == hex;
   })) << l1.dump();
@@ -461,7 +463,7 @@ TEST(FleetOps, LinkGivesTheCountersOfTheSummary) {
     EXPECT_EQ(l2["messages_dropped"], After(tail, "("));
     EXPECT_EQ(l2["opens"], After(tail, "opens "));
     EXPECT_EQ(l2["reconnects"], After(tail, "reconnects "));
-    EXPECT_EQ(l2["frames"]["total"], 41);
+    EXPECT_EQ(l2["frames"]["total"], 11);
     EXPECT_EQ(l2["stray_bytes"], 3);
     EXPECT_EQ(l2["device"], pty.slave());
     break;
