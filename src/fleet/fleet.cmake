@@ -47,6 +47,8 @@ if(WIN32)
 endif()
 add_library(r94fleet STATIC ${R94_FLEET_SOURCES})
 target_include_directories(r94fleet PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# /metrics names the version.
+target_compile_definitions(r94fleet PRIVATE R94_VERSION="${PROJECT_VERSION}")
 target_link_libraries(r94fleet PUBLIC r94core r94platform ${R94_FLEET_LIBS} Threads::Threads)
 if(WIN32)
   target_compile_definitions(r94fleet PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00
@@ -62,6 +64,9 @@ if(TARGET r94_e2e)
   find_program(R94_MOSQUITTO mosquitto PATHS /usr/sbin /sbin)
   find_program(R94_MOSQUITTO_SUB mosquitto_sub)
   find_program(R94_CHROMIUM NAMES chromium chromium-browser)
+  # The operations paths' scraper and its checker (Debian's prometheus).
+  find_program(R94_PROMETHEUS prometheus)
+  find_program(R94_PROMTOOL promtool)
   target_link_libraries(r94_e2e PRIVATE PNG::PNG nlohmann_json::nlohmann_json)
   # The MTConnect agent is built from the sources among the test peers,
   # beside the project's folder, into a cache in the build folder.
@@ -69,7 +74,8 @@ if(TARGET r94_e2e)
     "The test peers built from source (the MTConnect agent)")
   target_compile_definitions(r94_e2e PRIVATE
     R94_MOSQUITTO_BIN="${R94_MOSQUITTO}" R94_MOSQUITTO_SUB_BIN="${R94_MOSQUITTO_SUB}"
-    R94_CHROMIUM_BIN="${R94_CHROMIUM}" R94_PEERS_DIR="${R94_PEERS_DIR}"
+    R94_CHROMIUM_BIN="${R94_CHROMIUM}" R94_PROMETHEUS_BIN="${R94_PROMETHEUS}"
+    R94_PROMTOOL_BIN="${R94_PROMTOOL}" R94_PEERS_DIR="${R94_PEERS_DIR}"
     R94_PEERS_CACHE="${CMAKE_BINARY_DIR}/peers"
     R94_DEVICES_XML="${CMAKE_SOURCE_DIR}/docs/mtconnect/Devices.xml")
   # Built with the tests, not by the first test to need it, so that its
@@ -84,6 +90,11 @@ if(TARGET r94_e2e)
       VERBATIM)
     add_custom_target(mtconnect_agent ALL DEPENDS ${R94_AGENT_CACHE}/build/agent/agent)
   endif()
+  # docs/fleet.md's scrape configuration and alert rules, as written.
+  add_test(NAME docs_prometheus_example
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/docs_prometheus_example_test.sh ${CMAKE_SOURCE_DIR}/docs/fleet.md
+      ${R94_PROMTOOL})
+  set_tests_properties(docs_prometheus_example PROPERTIES LABELS e2e)
 endif()
 # The Windows build's publishing under wine, against the same broker and curl.
 if(TARGET r94_e2e_wine)

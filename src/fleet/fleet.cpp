@@ -16,6 +16,7 @@ namespace {
 std::vector<const Publisher*> configured, running;
 bool want_picture = false;
 FleetCaptureFn capture = nullptr;
+FleetTerminalInfo terminal;
 Board board;
 
 // The main loop's side: what it handed over last, and what still waits for
@@ -28,6 +29,8 @@ struct Handed {
   MsgLine line;
   LineEvent waiting[kEventRing];
   size_t waiting_count = 0;
+  OpsCounters ops;
+  bool ops_waiting = false;
 };
 Handed handed;
 
@@ -71,7 +74,14 @@ bool FleetConfigure(const FleetOptions& options, std::string* error, const Setti
   return true;
 }
 
+void FleetTerminal(const std::string& device, const std::string& journal_file) {
+  terminal = {device, journal_file};
+}
+
+const FleetTerminalInfo& TerminalInfo() { return terminal; }
+
 void FleetStart(FleetCaptureFn capture_fn) {
+  handed.ops.start_unix_ms = UnixTimeMs();
   want_picture = false;
   for (const Publisher* p : configured) {
     if (!p->start(&board)) continue;
@@ -82,6 +92,17 @@ void FleetStart(FleetCaptureFn capture_fn) {
   // The first pass hands over its view and picture whatever they hold.
   handed.view_waiting = true;
   handed.picture_waiting = capture != nullptr;
+}
+
+void FleetCounters(const OpsLink& link, const AlarmTally& alarms) {
+  if (running.empty()) return;
+  OpsCounters& o = handed.ops;
+  o.link = link;
+  o.alarms = alarms;
+  o.phases.Pass(FramesAccepted.load() != 0 && ComErr.load() == 0, DATA3.AUT_STAV, link.now_us);
+  static_assert(sizeof o.last_frames == sizeof LastTaken);
+  std::memcpy(o.last_frames, LastTaken, sizeof o.last_frames);
+  handed.ops_waiting = true;
 }
 
 void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
@@ -111,7 +132,7 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
       h.picture_waiting = true;
     }
   }
-  if (!h.view_waiting && !h.picture_waiting && h.waiting_count == 0) return;
+  if (!h.view_waiting && !h.picture_waiting && h.waiting_count == 0 && !h.ops_waiting) return;
   std::unique_lock<std::mutex> l(board.lock, std::try_to_lock);
   if (!l.owns_lock()) return;  // a reader is copying: the next pass hands it over
   if (h.view_waiting) {
@@ -124,9 +145,10 @@ void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep) {
   }
   for (size_t i = 0; i < h.waiting_count; ++i)
     board.events[board.event_count++ % kEventRing] = h.waiting[i];
+  if (h.ops_waiting) board.ops = h.ops;
   l.unlock();
   const bool wake = h.view_waiting || h.waiting_count > 0;
-  h.view_waiting = h.picture_waiting = false;
+  h.view_waiting = h.picture_waiting = h.ops_waiting = false;
   h.waiting_count = 0;
   if (wake)
     for (const Publisher* p : running) p->pass();

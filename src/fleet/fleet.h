@@ -6,6 +6,8 @@
 //   FleetConfigure  before any thread: every publisher checks its options
 //                   and reads its secrets
 //   FleetStart      after the screens are set up: starts what is configured
+//   FleetTerminal   before FleetStart: the device's name, the journal's file
+//   FleetCounters   main loop, after each pass, before FleetPass
 //   FleetPass       main loop, after each pass
 //   FleetStop       at the end: the publishers ended, the last started first
 #pragma once
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/ops.h"
 #include "fleet/options.h"
 
 // Writes the captured area's colour indices, row by row from the top (the
@@ -24,6 +27,10 @@ using FleetCaptureFn = void (*)(uint8_t* indices);
 // for each setting taken that should be mended (a secret file others may read).
 bool FleetConfigure(const FleetOptions& options, std::string* error,
                     const SettingOrigins& where = {}, std::vector<std::string>* warnings = nullptr);
+void FleetTerminal(const std::string& device, const std::string& journal_file);
 void FleetStart(FleetCaptureFn capture);
+// The link's counters as the pass's diagnosis read them and the alarms the
+// journal has written; the cycle phase and the last frames are read here.
+void FleetCounters(const OpsLink& link, const AlarmTally& alarms);
 void FleetPass(int fn1, int fn2, int fn3, int fn4, uint8_t prep);
 void FleetStop();

@@ -14,3 +14,5 @@ bool FleetConfigure(const FleetOptions&, std::string*, const SettingOrigins&,
 void FleetStart(FleetCaptureFn) {}
 void FleetPass(int, int, int, int, uint8_t) {}
 void FleetStop() {}
+void FleetTerminal(const std::string&, const std::string&) {}
+void FleetCounters(const OpsLink&, const AlarmTally&) {}

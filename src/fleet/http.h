@@ -3,6 +3,9 @@
 //   /            a page with the live display, the state and the last events
 //   /screen.png  the captured area as F5 takes it (ETag: 304 while unchanged)
 //   /state.json  the state document of <prefix>/state
+//   /metrics     the counters and the state for Prometheus (fleet/metrics.h)
+//   /journal     the alarm journal from its files, paged (fleet/journal_view.h)
+//   /link        the link's counters and last frames (fleet/link_view.h)
 // GET and HEAD only (405 otherwise), 404 for every other path, 401 without
 // the token when one is configured, 403 for a request to a loopback-only
 // server under a foreign host name (a web page's DNS rebinding), 400 for a

@@ -18,6 +18,14 @@
 #include "fleet/board.h"
 #include "fleet/options.h"
 
+// What the terminal tells the publishers of itself before they start
+// (FleetTerminal): its device's name and its alarm journal's file (empty
+// when none is kept). Read-only once they run.
+struct FleetTerminalInfo {
+  std::string device, journal;
+};
+const FleetTerminalInfo& TerminalInfo();
+
 struct Publisher {
   const char* name;
   std::span<const OptionSpec> rows;
