@@ -43,9 +43,13 @@ install(FILES packaging/r94panel.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/exampl
 # The documents keep the tree's layout (README.md beside docs/), so every
 # path they name, and the screen pictures docs/demo.md shows, are there too.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/architecture.md docs/demo.md docs/fleet.md docs/recording.md
+install(FILES docs/architecture.md docs/demo.md docs/fleet.md docs/kiosk.md docs/recording.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY docs/screens DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+# The MTConnect agent's description of the grinder, and an agent.cfg that
+# names it by this path.
+install(FILES docs/mtconnect/Devices.xml docs/mtconnect/agent.cfg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/r94panel/mtconnect)
 
 # The terminal reads the machine's configuration from /etc whatever the
 # prefix. One already there is the machine's own: a new install leaves it.

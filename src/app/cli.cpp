@@ -53,25 +53,18 @@ bool SetState(CliOptions& o, const char* v, std::string* why) {
   return true;
 }
 
-// Network publishing's settings, kept as given and checked by
+// A row of network publishing: the value kept as given, checked by
 // FleetConfigure.
-template <std::string FleetOptions::*Member>
-bool Fleet(CliOptions& o, const char* v, std::string* why) {
-  if (!v || !*v) {
-    *why = "needs a value";
-    return false;
-  }
-  o.fleet.*Member = v;
-  return true;
+bool Fleet(CliOptions& o, std::string_view name, const char* v, std::string* why) {
+  return StoreFleetOption(o.fleet, name, v, why);
 }
 
 constexpr OptionUse kCommandLine = OptionUse::CommandLine;
-constexpr OptionUse kRefused = OptionUse::Refused;
-using F = FleetOptions;
 using O = CliOptions;
 
-// The order is that of --help and of the manual page.
-const Option<CliOptions> kTable[] = {
+// The order is that of --help and of the manual page: these, then the
+// rows of network publishing, then kLast.
+const Option<CliOptions> kFirst[] = {
     {{"device", 'd', "PATH", kSerialDeviceHelp}, Text<&O::device>},
     {{"port", 'p', "N", kSerialPortOptionHelp}, Number<&O::port, 1, 2>},
     {{"list-ports", 'l', nullptr, kListPortsHelp, kCommandLine}, Switch<&O::list_ports>},
@@ -92,23 +85,8 @@ const Option<CliOptions> kTable[] = {
      Text<&O::shots>},
     {{"monitor", 0, nullptr, "the link's state and counters below the panel (F12, F11: pages)"},
      Switch<&O::monitor>},
-    {{"mqtt", 0, "URL", "publish to mqtt[s]://HOST[:PORT]"}, Fleet<&F::mqtt>},
-    {{"mqtt-user", 0, "NAME", "user name at the broker"}, Fleet<&F::mqtt_user>},
-    {{"mqtt-password-file", 0, "FILE", "the password, read from FILE"},
-     Fleet<&F::mqtt_password_file>},
-    {{"mqtt-password", 0, "PASSWORD",
-      "is not taken: every user can read a command line; use --mqtt-password-file", kRefused},
-     nullptr},
-    {{"mqtt-ca", 0, "FILE", "CA certificates for mqtts (default: system's)"}, Fleet<&F::mqtt_ca>},
-    {{"mqtt-cert", 0, "FILE", "client certificate, with --mqtt-key FILE"}, Fleet<&F::mqtt_cert>},
-    {{"mqtt-key", 0, "FILE", "the client certificate's key"}, Fleet<&F::mqtt_key>},
-    {{"mqtt-prefix", 0, "TOPIC", "topic prefix (default r94/<hostname>)"}, Fleet<&F::mqtt_prefix>},
-    {{"mqtt-client-id", 0, "ID", "client id (default r94panel-<hostname>)"},
-     Fleet<&F::mqtt_client_id>},
-    {{"http", 0, "[ADDR:]PORT", "read-only view in a browser (default 127.0.0.1)"},
-     Fleet<&F::http>},
-    {{"http-token-file", 0, "FILE", "the view's token (needed off 127.0.0.1 and ::1)"},
-     Fleet<&F::http_token_file>},
+};
+const Option<CliOptions> kLast[] = {
     {{"config", 'c', "FILE", "read FILE, not the usual configuration files", kCommandLine},
      Text<&O::config>},
     {{"help", 'h', nullptr, "this text", kCommandLine}, Switch<&O::help>},
@@ -139,22 +117,15 @@ bool DeviceOrPortAfter(const ParsedArgs& args, int at, const char* name) {
 
 }  // namespace
 
-// The table as this build offers it: network publishing's options, in a
-// build without it, are refused with that word and left out of --help.
 std::span<const Option<CliOptions>> CliTable() {
-  static const std::vector<Option<CliOptions>> offered = [] {
-    std::vector<Option<CliOptions>> t(std::begin(kTable), std::end(kTable));
-    for (Option<CliOptions>& o : t) {
-      const std::string_view name = o.spec.name;
-      if (FleetBuilt() || o.spec.use == kRefused ||
-          (!name.starts_with("mqtt") && !name.starts_with("http")))
-        continue;
-      o.spec.use = kRefused;
-      o.spec.help = "is not in this build of r94panel (no network publishing)";
-    }
+  static const std::vector<Option<CliOptions>> table = [] {
+    std::vector<Option<CliOptions>> t(std::begin(kFirst), std::end(kFirst));
+    for (const OptionSpec& row : FleetOptionRows())
+      t.push_back({row, nullptr, row.use == OptionUse::Refused ? nullptr : Fleet});
+    t.insert(t.end(), std::begin(kLast), std::end(kLast));
     return t;
   }();
-  return offered;
+  return table;
 }
 
 ConfigFiles DefaultConfigFiles() {
@@ -246,7 +217,7 @@ std::string CliUsage() {
          "--fit fill the panel band as large as the window allows, enlarged a whole\n"
          "number of times and then smoothly reduced: even pixels; the link's band below.\n"
          "Of --device and --port (or the argument 1 or 2), the later one wins.\n" +
-         std::string(FleetBuilt() ? kFleetDocsHelp : "") +
+         std::string(FleetOptionRows().empty() ? "" : kFleetDocsHelp) +
          "With --demo or --tour the port argument and --device are not used.\n"
          "Exit status: 0 done, 1 a bad port argument or a failed start,\n"
          "2 a bad option, configuration, file or folder, or a device that is no terminal.\n";

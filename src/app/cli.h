@@ -29,7 +29,7 @@ struct CliOptions {
   bool monitor = false;                // --monitor: the link monitor below the panel
   bool help = false;                   // --help
   bool version = false;                // --version
-  FleetOptions fleet;                  // --mqtt*, --http*: network publishing (fleet/options.h)
+  FleetOptions fleet;                  // network publishing's rows, by name (fleet/options.h)
 
   // Where each setting came from (a file's line or the command line), for
   // the checks made after reading and for the rule that of the device and

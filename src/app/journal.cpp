@@ -19,6 +19,7 @@ int64_t rotateBytes = kJournalRotateBytes;
 MsgLine last{MsgLineKind::LinkLost, 0};
 bool starting = true;
 std::vector<JournalEntry> recent;
+AlarmTally tally;
 
 // A text's two lines as one, blanks around the break dropped.
 std::string OneLine(const std::string& kam) {
@@ -78,6 +79,7 @@ void JournalStart(const std::string& log, const std::string& source, int64_t rot
   last = {MsgLineKind::LinkLost, 0};
   starting = true;
   recent.clear();
+  tally = AlarmTally{};
   fd = -1;
   if (log.empty()) return;
   std::string why;
@@ -113,6 +115,7 @@ void JournalAfterPass(int64_t session_us) {
     std::fprintf(stderr, "r94panel: %s: %" PRId64 ".%06" PRId64 " s: %s\n", replayed.c_str(),
                  session_us / 1000000, session_us % 1000000, text.c_str());
   }
+  tally.Count(now);
   if (recent.size() == kJournalKept) recent.erase(recent.begin());
   recent.push_back(e);
 }
@@ -123,3 +126,5 @@ void JournalStop() {
 }
 
 const std::vector<JournalEntry>& JournalRecent() { return recent; }
+
+const AlarmTally& JournalTally() { return tally; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/ops.h"
 #include "messages/msg.h"
 
 constexpr const char* kJournalFile = "r94alarms.log";
@@ -39,6 +40,9 @@ void JournalStop();
 // The last entries, oldest first (at most kJournalKept).
 constexpr size_t kJournalKept = 64;
 const std::vector<JournalEntry>& JournalRecent();
+
+// The entries since JournalStart that raised something, by code and kind.
+const AlarmTally& JournalTally();
 
 // "error 50: ERROR 50: Value passes over / expected limits." and the like,
 // without the time; the code alone for a code with an empty text; "none

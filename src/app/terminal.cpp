@@ -333,6 +333,7 @@ int RunSession(int argc, char** argv) {
   ResetPointers();
   InitScr();
   static_assert(kCaptureW == kFleetPictureW && kCaptureH == kFleetPictureH);
+  FleetTerminal(device, InWorkFolder(kJournalFile));
   FleetStart(CaptureIndices);
 
   running = true;
@@ -346,6 +347,9 @@ int RunSession(int argc, char** argv) {
     DiagPass(now);
     if (TakeSummaryRequest()) DiagPrintSummary();
     AfterPass(DrawPass(), now);
+    const LinkReport& link = DiagReport();
+    FleetCounters({link.stats, link.state, link.state_since_us, link.now_us, link.frames_per_s},
+                  JournalTally());
     FleetPass(Fn1, Fn2, Fn3, Fn4, Prep);
     TellService(now, &ready);
     // The window's close button and the quit signals end the program

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fleet/fleet.h"
+#include "fleet/ops.h"
 #include "fleet/state.h"
 #include "fleet/view.h"
 
@@ -28,6 +29,7 @@ struct Board {
   uint32_t picture_seq = 0;  // bumped with every new picture
   LineEvent events[kEventRing];
   uint64_t event_count = 0;  // events ever; event i is at events[i % kEventRing]
+  OpsCounters ops;           // the link's and the journal's counters, as of the last pass
 };
 
 // A reader's copy: the view and the last kRecentEvents events (oldest first).
@@ -56,4 +58,11 @@ inline void ReadBoard(Board& b, BoardCopy* out, uint64_t since = 0,
     for (uint64_t i = since > kept ? since : kept; i < b.event_count; ++i)
       fresh->push_back(b.events[i % kEventRing]);
   }
+}
+
+// The view and the counters of one hand-over.
+inline void ReadOps(Board& b, MachineView* view, OpsCounters* out) {
+  std::lock_guard<std::mutex> l(b.lock);
+  *view = b.view;
+  *out = b.ops;
 }

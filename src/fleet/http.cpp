@@ -1,6 +1,6 @@
 // Index of this file:
 // [SECTION] Answers
-// [SECTION] The three resources
+// [SECTION] The resources
 // [SECTION] Every request: form, method, token, host, path
 // [SECTION] Connections: room for newcomers, a deadline for each request
 // [SECTION] The server's thread
@@ -36,17 +36,26 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "fleet/auth.h"
+#include "fleet/journal_view.h"
+#include "fleet/link_view.h"
+#include "fleet/metrics.h"
 #include "fleet/page.h"
 #include "fleet/png.h"
+#include "fleet/publisher.h"
 #include "graphics/panel.h"
 #include "platform/log.h"
 #include "platform/net.h"
+
+#ifndef R94_VERSION
+#define R94_VERSION "0.0.0"
+#endif
 
 namespace {
 
@@ -79,7 +88,7 @@ struct Conn {
 };
 
 struct Server {
-  FleetConfig cfg;
+  HttpConfig cfg;
   Board* board = nullptr;
   MHD_Daemon* daemon = nullptr;
   int wake_fd = -1;
@@ -104,7 +113,8 @@ constexpr const char* kPagePolicy =
     "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 MHD_Result Send(MHD_Connection* c, unsigned status, std::string_view body, const char* type,
-                const char* policy = kPlainPolicy, const char* etag = nullptr) {
+                const char* policy = kPlainPolicy, const char* etag = nullptr,
+                const char* link = nullptr) {
   MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
                                                     MHD_RESPMEM_MUST_COPY);
   if (!r) return MHD_NO;
@@ -115,6 +125,7 @@ MHD_Result Send(MHD_Connection* c, unsigned status, std::string_view body, const
   MHD_add_response_header(r, "Referrer-Policy", "no-referrer");
   MHD_add_response_header(r, "Content-Security-Policy", policy);
   if (etag) MHD_add_response_header(r, MHD_HTTP_HEADER_ETAG, etag);
+  if (link) MHD_add_response_header(r, "Link", link);
   if (status == MHD_HTTP_METHOD_NOT_ALLOWED) MHD_add_response_header(r, "Allow", "GET, HEAD");
   if (status == MHD_HTTP_UNAUTHORIZED)
     MHD_add_response_header(r, MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Bearer realm=\"r94panel\"");
@@ -128,7 +139,7 @@ MHD_Result Text(MHD_Connection* c, unsigned status, const char* text) {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] The three resources
+// [SECTION] The resources
 //-----------------------------------------------------------------------------
 
 // Until the main loop's first pass has handed something over.
@@ -168,6 +179,45 @@ MHD_Result Screen(MHD_Connection* c) {
   if (match && etag == match)
     return Send(c, MHD_HTTP_NOT_MODIFIED, "", nullptr, kPlainPolicy, etag.c_str());
   return Send(c, MHD_HTTP_OK, g->png, "image/png", kPlainPolicy, etag.c_str());
+}
+
+// The operations' paths: the counters from the hand-over, the journal from
+// its files (fleet/metrics.h, link_view.h, journal_view.h).
+MHD_Result Metrics(MHD_Connection* c) {
+  MachineView view;
+  const auto ops = std::make_unique<OpsCounters>();
+  ReadOps(*g->board, &view, ops.get());
+  return Send(c, MHD_HTTP_OK, MetricsText(view, *ops, R94_VERSION), kMetricsType);
+}
+
+MHD_Result Link(MHD_Connection* c) {
+  MachineView view;
+  const auto ops = std::make_unique<OpsCounters>();
+  ReadOps(*g->board, &view, ops.get());
+  return Send(c, MHD_HTTP_OK, LinkDocument(*ops, TerminalInfo().device), "application/json");
+}
+
+MHD_Result Journal(MHD_Connection* c) {
+  const auto arg = [c](const char* name) {
+    return MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, name);
+  };
+  JournalArgs a;
+  a.format = arg("format");
+  a.from = arg("from");
+  a.to = arg("to");
+  a.code = arg("code");
+  a.limit = arg("limit");
+  a.after = arg("after");
+  JournalQuery q;
+  std::string why;
+  if (!ParseJournalQuery(a, &q, &why)) return Text(c, MHD_HTTP_BAD_REQUEST, (why + "\n").c_str());
+  if (TerminalInfo().journal.empty())
+    return Text(c, MHD_HTTP_NOT_FOUND, "this terminal keeps no journal\n");
+  const JournalPage page = ReadJournalPage(TerminalInfo().journal, q);
+  const std::string next = page.next.empty() ? "" : "<" + page.next + ">; rel=\"next\"";
+  return Send(c, MHD_HTTP_OK, q.csv ? JournalCsv(page) : JournalJson(page),
+              q.csv ? "text/csv; charset=utf-8; header=present" : "application/json", kPlainPolicy,
+              nullptr, next.empty() ? nullptr : next.c_str());
 }
 
 //-----------------------------------------------------------------------------
@@ -270,7 +320,11 @@ MHD_Result Handle(void*, MHD_Connection* c, const char* url, const char* method,
   if (path == "/") return Send(c, MHD_HTTP_OK, kViewPage, "text/html; charset=utf-8", kPagePolicy);
   if (path == "/state.json") return State(c);
   if (path == "/screen.png") return Screen(c);
-  return Text(c, MHD_HTTP_NOT_FOUND, "not here: /, /screen.png and /state.json\n");
+  if (path == "/metrics") return Metrics(c);
+  if (path == "/journal") return Journal(c);
+  if (path == "/link") return Link(c);
+  return Text(c, MHD_HTTP_NOT_FOUND,
+              "not here: /, /screen.png, /state.json, /metrics, /journal and /link\n");
 }
 
 // Malformed requests and refused connections are the library's to answer;
@@ -418,7 +472,7 @@ bool LoopbackHost(const char* host) {
 // [SECTION] Start and stop
 //-----------------------------------------------------------------------------
 
-bool HttpStart(const FleetConfig& config, Board* board) {
+bool HttpStart(const HttpConfig& config, Board* board) {
   g = new Server;
   g->cfg = config;
   g->board = board;

@@ -3,6 +3,9 @@
 //   /            a page with the live display, the state and the last events
 //   /screen.png  the captured area as F5 takes it (ETag: 304 while unchanged)
 //   /state.json  the state document of <prefix>/state
+//   /metrics     the counters and the state for Prometheus (fleet/metrics.h)
+//   /journal     the alarm journal from its files, paged (fleet/journal_view.h)
+//   /link        the link's counters and last frames (fleet/link_view.h)
 // GET and HEAD only (405 otherwise), 404 for every other path, 401 without
 // the token when one is configured, 403 for a request to a loopback-only
 // server under a foreign host name (a web page's DNS rebinding), 400 for a
@@ -19,11 +22,11 @@
 #include <string>
 
 #include "fleet/board.h"
-#include "fleet/options.h"
+#include "fleet/http_options.h"
 
 // Starts serving; false (with a line on stderr) when the address cannot be
 // bound. On success prints the address served, with the port taken.
-bool HttpStart(const FleetConfig& config, Board* board);
+bool HttpStart(const HttpConfig& config, Board* board);
 void HttpStop();
 
 // The host names a loopback-only view answers to: 127.0.0.1, localhost and

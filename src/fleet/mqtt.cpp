@@ -59,7 +59,7 @@ constexpr int64_t kStopFlushMs = 500;
 constexpr size_t kUnsentMax = 256;
 
 struct Session {
-  FleetConfig cfg;
+  MqttConfig cfg;
   Board* board = nullptr;
   mosquitto* m = nullptr;
   int wake_fd = -1;
@@ -195,7 +195,7 @@ void OnLog(mosquitto*, void*, int level, const char* text) {
 // MOSQ_ERR_SUCCESS, or why the client cannot be made.
 int Setup() {
   mosquitto_lib_init();
-  const FleetConfig& c = g->cfg;
+  const MqttConfig& c = g->cfg;
   g->m = mosquitto_new(c.client_id.c_str(), true, nullptr);
   if (!g->m) return errno == ENOMEM ? MOSQ_ERR_NOMEM : MOSQ_ERR_INVAL;
   mosquitto_int_option(g->m, MOSQ_OPT_PROTOCOL_VERSION, g->protocol);
@@ -241,7 +241,7 @@ void Attempt(int64_t now) {
   g->tls_error.clear();
   g->was_up = false;
   g->fall_back = false;
-  const FleetConfig& c = g->cfg;
+  const MqttConfig& c = g->cfg;
   errno = 0;
   const int rc = g->attempted ? mosquitto_reconnect_async(g->m)
                               : mosquitto_connect_async(g->m, c.broker.host.c_str(), c.broker.port,
@@ -379,7 +379,7 @@ void Run() {
 // [SECTION] Start and stop
 //-----------------------------------------------------------------------------
 
-bool MqttStart(const FleetConfig& config, Board* board) {
+bool MqttStart(const MqttConfig& config, Board* board) {
   g = new Session;
   g->cfg = config;
   g->board = board;

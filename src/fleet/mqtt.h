@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "fleet/board.h"
-#include "fleet/options.h"
+#include "fleet/mqtt_options.h"
 
 // The state's pacing, kept apart so that it can be tested with a clock of
 // its own: a changed document goes out at once unless the last one went out
@@ -46,7 +46,7 @@ class StatePacer {
 // Starts the thread; the first connection attempt is made there, so a slow
 // name lookup never holds the caller. False (and a line on stderr) when the
 // library cannot be set up.
-bool MqttStart(const FleetConfig& config, Board* board);
+bool MqttStart(const MqttConfig& config, Board* board);
 // Any thread, never blocks: the board has something new.
 void MqttWake();
 // Publishes "offline", disconnects (waiting at most half a second for the

@@ -1,84 +1,91 @@
 // The settings of network publishing as the command line (or a
-// configuration key of the same name) gives them, and their checked form.
-// Secrets only ever come from files: the password and the token are read
-// from the files the options name, never taken from an argument.
+// configuration key of the same name) gives them, kept by option name until
+// each publisher checks its own, and the checks the publishers share.
+// Secrets only ever come from files: a password or a token is read from the
+// file an option names, never taken from an argument.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/options.h"
 
-// As given; empty = not set.
+// As given, by option name; a name not there is not set.
 struct FleetOptions {
-  std::string mqtt;                // --mqtt mqtt://host[:port] or mqtts://host[:port]
-  std::string mqtt_user;           // --mqtt-user NAME
-  std::string mqtt_password_file;  // --mqtt-password-file FILE
-  std::string mqtt_ca;             // --mqtt-ca FILE (mqtts; else the system's CAs)
-  std::string mqtt_cert;           // --mqtt-cert FILE (client certificate, with --mqtt-key)
-  std::string mqtt_key;            // --mqtt-key FILE
-  std::string mqtt_prefix;         // --mqtt-prefix TOPIC (default r94/<hostname>)
-  std::string mqtt_client_id;      // --mqtt-client-id ID (default r94panel-<hostname>)
-  std::string http;                // --http [ADDR:]PORT
-  std::string http_token_file;     // --http-token-file FILE
+  std::map<std::string, std::string, std::less<>> values;
+
+  // The value of `name`, empty when not set.
+  const std::string& Get(std::string_view name) const {
+    static const std::string none;
+    const auto it = values.find(name);
+    return it == values.end() ? none : it->second;
+  }
+  void Set(std::string_view name, std::string value) {
+    values.insert_or_assign(std::string(name), std::move(value));
+  }
 };
 
-struct MqttTarget {
-  std::string host;
-  uint16_t port = 0;
-  bool tls = false;
+// The option rows of every publisher built in, in the publishers' order
+// (--help, the command line and the configuration keys); none in a build
+// without network publishing.
+std::span<const OptionSpec> FleetOptionRows();
+
+// Stores the value of one of those rows as given: any text but none (the
+// publisher checks it when it is configured).
+inline bool StoreFleetOption(FleetOptions& o, std::string_view name, const char* value,
+                             std::string* why) {
+  if (!value || !*value) {
+    *why = "needs a value";
+    return false;
+  }
+  o.Set(name, value);
+  return true;
+}
+
+// What a publisher's checks are told besides the values: the host name
+// (default names), where each value was set (messages name the file and
+// line), and where warnings go (may be null).
+struct FleetContext {
+  std::string_view hostname;
+  const SettingOrigins& where;
+  std::vector<std::string>* warnings = nullptr;
 };
 
-struct HttpTarget {
+// An address to listen on.
+struct ListenTarget {
   std::string addr;   // numeric IPv4 or IPv6, no brackets
   uint16_t port = 0;  // 0: any free port (the one taken is printed)
   bool ipv6 = false;
-  bool loopback = false;  // exactly 127.0.0.1 or ::1: the only binds without a token
+  bool loopback = false;  // exactly 127.0.0.1 or ::1
 };
 
-// Everything checked and read: what the publishers run with.
-struct FleetConfig {
-  bool mqtt_on = false;
-  MqttTarget broker;
-  std::string user, password;
-  std::string ca_file, cert_file, key_file;
-  std::string prefix, client_id;
-  bool http_on = false;
-  HttpTarget http;
-  std::string token;  // empty: no token asked for (loopback only)
-};
-
-// mqtt://host[:port] (1883) or mqtts://host[:port] (8883); host may be
-// [IPv6]. No user, password or path in the address.
-// Whether this build has network publishing at all: without it its options
-// are still known (a configuration shared with other PCs reads the same),
-// refused with a word why, and not in --help.
-bool FleetBuilt();
-
-bool ParseMqttUrl(std::string_view url, MqttTarget* out, std::string* error);
 // PORT or ADDR:PORT with a numeric IPv4 address, [IPv6] or "localhost";
-// PORT alone binds 127.0.0.1.
-bool ParseHttpAddr(std::string_view text, HttpTarget* out, std::string* error);
-// Text that an MQTT packet can carry and the broker takes: UTF-8 without
-// control characters or non-characters, at most 65535 bytes.
-bool ValidMqttText(std::string_view text);
-// A topic prefix may not be empty, hold the wildcards + and #, start or end
-// with '/', or be text that MQTT cannot carry.
-bool ValidPrefix(std::string_view prefix);
-// The host name as a topic level and client id part: anything but letters,
-// digits, '-', '_' and '.' becomes '_'; empty becomes "terminal".
-std::string HostLevel(std::string_view hostname);
+// PORT alone is on 127.0.0.1. `option` names the option in the messages
+// ("http": "--http takes ..."), `example_port` is the port of their example.
+bool ParseListenAddr(std::string_view text, const char* option, const char* example_port,
+                     ListenTarget* out, std::string* error);
+
+// A port number of 1..65535 (0 too when `zero_ok`).
+bool ParsePort(std::string_view s, bool zero_ok, uint16_t* port);
+// Splits "host:port", "[v6]:port", "host" or "[v6]" into its parts.
+bool SplitHostPort(std::string_view s, std::string_view* host, std::string_view* port,
+                   bool* bracketed);
+bool IsIpv6(const std::string& s);
+
+// A message about option `name`, where it was set: "--name: ..." for the
+// command line, "FILE:LINE: name: ..." for a configuration file. `message`
+// starts with "--name" or names the options itself.
+std::string About(const SettingOrigins& where, const char* name, const std::string& message);
 
 // The most a password or token file may hold.
 constexpr size_t kSecretFileLimit = 4096;
 
-// Checks the options together and reads the secret files; false with the
-// reason in `error`. `hostname` gives the default prefix and client id. A
-// value that came from a configuration file (`where`) is reported by its
-// file and line. The messages never hold the value of a secret file option
-// (a password typed where its file's name belongs stays unshown), and a
-// secret file others may read is taken, with a line in `warnings`.
-bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig* out,
-                  std::string* error, const SettingOrigins& where = {},
-                  std::vector<std::string>* warnings = nullptr);
+// The secret in the file that option `name` names (its text without the
+// line ends an editor adds), or false with `error`. The messages never hold
+// the option's value (a password typed where its file's name belongs stays
+// unshown); a file others may read is taken, with a line in `warnings`.
+bool ReadSecret(const SettingOrigins& where, const char* name, const std::string& path,
+                std::string* secret, std::string* error, std::vector<std::string>* warnings);

@@ -2,7 +2,8 @@
 // state and the last events, kept current by polling /screen.png (a 304
 // while the picture stands) and /state.json four times a second. A token
 // given in the page's address (?token=...) goes along as a Bearer header.
-// Everything from the terminal is set as text, never as markup.
+// Everything from the terminal is set as text, never as markup. It links
+// the journal, the link's counters and the metrics, with the token.
 #include "fleet/page.h"
 
 extern const char kViewPage[] = R"html(<!doctype html>
@@ -25,6 +26,7 @@ ul { margin: 0; padding-left: 18px; }
 .error, .attention, #stale { color: #f77; }
 .warning { color: #fd6; }
 .link { color: #7cf; }
+a { color: #9cf; }
 </style>
 </head>
 <body>
@@ -35,12 +37,22 @@ ul { margin: 0; padding-left: 18px; }
 <table id="state"></table>
 <h2>Last events</h2>
 <ul id="events"></ul>
+<h2>More</h2>
+<p><a id="journal" href="/journal">alarm journal</a> (<a id="journal-csv"
+href="/journal?format=csv">CSV</a>) &middot; <a id="link" href="/link">link counters</a>
+&middot; <a id="metrics" href="/metrics">metrics</a></p>
 </div>
 <script>
 "use strict";
 const token = new URLSearchParams(location.search).get("token");
 const auth = token ? { "Authorization": "Bearer " + token } : {};
 const img = document.getElementById("screen");
+if (token)
+  for (const a of document.querySelectorAll("a[href]")) {
+    const url = new URL(a.getAttribute("href"), location.href);
+    url.searchParams.set("token", token);
+    a.href = url.pathname + url.search;
+  }
 let tag = null, shown = null;
 
 function line(l) {

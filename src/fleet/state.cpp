@@ -12,18 +12,6 @@ namespace {
 
 constexpr uint8_t kWarnFirst = 100;
 
-// The text the message line shows for a code; a code without an entry
-// shows the code itself, as on the display.
-std::string CodeText(uint8_t code) {
-  if (code >= kWarnFirst) {
-    const int i = code - kWarnFirst;
-    if (i < kWarnMsgCount) return MessageLine(WarnMsg[i]);
-    return "WARNING " + std::to_string(code);
-  }
-  if (code < kErrMsgCount) return MessageLine(ErrMsg[code]);
-  return "ERROR " + std::to_string(code);
-}
-
 const char* KindName(MsgLineKind k) {
   switch (k) {
     case MsgLineKind::None: return "none";
@@ -41,6 +29,16 @@ double Length(int32_t thousandths) { return thousandths / 1000.0; }
 json Coded(uint8_t code) { return {{"code", code}, {"text", CodeText(code)}}; }
 
 }  // namespace
+
+std::string CodeText(uint8_t code) {
+  if (code >= kWarnFirst) {
+    const int i = code - kWarnFirst;
+    if (i < kWarnMsgCount) return MessageLine(WarnMsg[i]);
+    return "WARNING " + std::to_string(code);
+  }
+  if (code < kErrMsgCount) return MessageLine(ErrMsg[code]);
+  return "ERROR " + std::to_string(code);
+}
 
 // The calendar by arithmetic (days since 1970 to year, month, day in the
 // proleptic Gregorian calendar), the same on every system: no gmtime_r.

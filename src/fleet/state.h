@@ -19,6 +19,11 @@ struct LineEvent {
   int64_t unix_ms = 0;  // wall-clock time, milliseconds since 1970 UTC
 };
 
+// The text the message line shows for a message code (DATA3.ERROD), as
+// UTF-8 on one line; a code without an entry shows the code itself, as on
+// the display ("ERROR 57", "WARNING 130").
+std::string CodeText(uint8_t code);
+
 // "2024-05-07T09:13:02.250Z"
 std::string IsoTime(int64_t unix_ms);
 

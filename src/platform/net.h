@@ -35,3 +35,35 @@ NetReady NetWait(int wake, int sock, bool want_write, int timeout_ms);
 // descriptor: whoever serves it sees the end at its next read and closes
 // it in its own time.
 void NetShutdown(int sock);
+
+// ---- Plain TCP: a listener and the connections it takes ------------------
+// All descriptors are non-blocking and closed on exec; a peer that went
+// away never raises a signal.
+
+// Listens on the numeric `addr` (IPv4, or IPv6 without brackets when
+// `ipv6`) and `port` (0: any free one; `bound_port` gets the one taken).
+// -1 with the reason in `error`.
+int NetListen(const std::string& addr, bool ipv6, uint16_t port, uint16_t* bound_port,
+              std::string* error);
+// A connection waiting on `listener`, or -1 when none is. `peer` gets its
+// address as text ("127.0.0.1", "::1").
+int NetAccept(int listener, std::string* peer);
+// >0 bytes read, 0 the peer closed, kNetAgain nothing there now, kNetError
+// the connection failed.
+constexpr long kNetAgain = -1, kNetError = -2;
+long NetRecv(int sock, char* buf, size_t n);
+// >=0 bytes taken (maybe fewer than `n`, 0 when the socket is full),
+// kNetError the connection failed.
+long NetSend(int sock, const char* buf, size_t n);
+void NetClose(int sock);
+
+struct NetWatch {
+  int sock = -1;
+  bool want_write = false;
+  bool readable = false;  // also a hang-up or an error: the read says which
+  bool writable = false;
+};
+// Waits until one of `watch` can be read (or written, where it wants to),
+// or `wake` was given, at most `timeout_ms` (negative: no limit); sets
+// each one's readable and writable. True when woken; takes the wake-up.
+bool NetWaitAll(int wake, NetWatch* watch, size_t n, int timeout_ms);

@@ -147,6 +147,13 @@ template <class T>
 struct Option {
   OptionSpec spec;
   bool (*set)(T& o, const char* value, std::string* why) = nullptr;
+  // Instead of `set`, for rows another module contributes (one setter for
+  // all of them): told the option's name too.
+  bool (*set_named)(T& o, std::string_view name, const char* value, std::string* why) = nullptr;
+
+  bool Store(T& o, const char* value, std::string* why) const {
+    return set ? set(o, value, why) : set_named(o, spec.name, value, why);
+  }
 };
 
 // yes/no, true/false, on/off, 1/0; nullptr (a switch given) is yes.
@@ -202,7 +209,7 @@ bool ApplyArgs(const ParsedArgs& args, std::span<const Option<T>> table, T& o, s
       *error = std::string("option '--") + table[h.spec].spec.name + "' " + table[h.spec].spec.help;
       return false;
     }
-    if (!table[h.spec].set(o, h.has_value ? h.value.c_str() : nullptr, &why)) {
+    if (!table[h.spec].Store(o, h.has_value ? h.value.c_str() : nullptr, &why)) {
       *error = OptionValueError(table[h.spec].spec, h.value, why);
       return false;
     }
@@ -234,7 +241,7 @@ bool ApplyConfig(const std::string& path, const std::vector<ConfigEntry>& entrie
       return false;
     }
     std::string why;
-    if (!found->set(o, e.value.c_str(), &why)) {
+    if (!found->Store(o, e.value.c_str(), &why)) {
       *error = ConfigError(
           path, e, "'" + e.key + "' " + why + (e.value.empty() ? "" : ", not '" + e.value + "'"));
       return false;

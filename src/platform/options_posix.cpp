@@ -48,8 +48,8 @@ std::string StateFolder(std::string* why) {
 
 const char kStateFolderHelp[] = "keep them in $XDG_STATE_HOME/r94panel (~/.local/state)";
 const char kFleetDocsHelp[] =
-    "Network publishing (--mqtt*, --http*): docs/fleet.md in the documentation\n"
-    "folder (/usr/share/doc/r94panel); secrets only from files.\n";
+    "Network publishing (--mqtt*, --http*, --mtconnect*): docs/fleet.md in the\n"
+    "documentation folder (/usr/share/doc/r94panel); secrets only from files.\n";
 
 const char kConfigFilesHelp[] =
     "The options can also be set in /etc/r94panel.conf and then in\n"

@@ -141,8 +141,12 @@ TEST_F(Package, HoldsTheProgramsPagesEntryAndUnit) {
            "./usr/share/doc/r94panel/README.md",
            "./usr/share/doc/r94panel/docs/demo.md",
            "./usr/share/doc/r94panel/docs/fleet.md",
+           "./usr/share/doc/r94panel/docs/kiosk.md",
            "./usr/share/doc/r94panel/docs/recording.md",
            "./usr/share/doc/r94panel/docs/screens/mode-00.png",
+           // What an MTConnect agent is given for the grinder.
+           "./usr/share/r94panel/mtconnect/Devices.xml",
+           "./usr/share/r94panel/mtconnect/agent.cfg",
        }) {
     EXPECT_NE(r.out.find(std::string(" ") + path + "\n"), std::string::npos) << path;
   }

@@ -151,6 +151,9 @@ const FormCase kForms[] = {
 TEST(Cli, OptionFormsAndUsageErrors) {
   for (const auto& c : kForms) {
     SCOPED_TRACE(Show(c.args));
+    // A build without network publishing has not got its options.
+    if (FleetOptionRows().empty() && std::string(c.error).find("mqtt") != std::string::npos)
+      continue;
     const Parsed p = Parse(c.args);
     EXPECT_EQ(p.result, c.result);
     if (p.result == CliResult::BadOption) {

@@ -259,6 +259,9 @@ const Refused kRefused[] = {
 TEST_F(Config, RefusedFiles) {
   for (const Refused& c : kRefused) {
     SCOPED_TRACE(c.name);
+    // A build without network publishing has not got its options.
+    if (FleetOptionRows().empty() && std::string(c.error).find("mqtt") != std::string::npos)
+      continue;
     Write(files_.user, c.user);
     CliOptions o;
     std::string error;

@@ -14,10 +14,27 @@
 #include "app/cli.h"
 #include "fleet/auth.h"
 #include "fleet/http.h"
+#include "fleet/http_options.h"
 #include "fleet/mqtt.h"
+#include "fleet/mqtt_options.h"
+#include "fleet/mtconnect.h"
 #include "fleet/options.h"
 
 namespace {
+
+// Both publishers' checks, in the order the terminal makes them.
+struct FleetConfig {
+  MqttConfig mqtt;
+  HttpConfig http;
+  bool mqtt_on = false, http_on = false;
+};
+bool ResolveFleet(const FleetOptions& o, std::string_view hostname, FleetConfig* c,
+                  std::string* error, const SettingOrigins& where = {},
+                  std::vector<std::string>* warnings = nullptr) {
+  const FleetContext ctx{hostname, where, warnings};
+  return ResolveMqtt(o, ctx, &c->mqtt, &c->mqtt_on, error) &&
+         ResolveHttp(o, ctx, &c->http, &c->http_on, error);
+}
 
 struct MqttCase {
   const char* url;
@@ -166,94 +183,95 @@ TEST_F(FleetFiles, OptionsThatDoNotGoTogetherAreRefused) {
   const std::string missing = dir_ + "/missing";
   const ResolveCase cases[] = {
       {"nothing set", [](FleetOptions&) {}, true, ""},
-      {"broker alone", [](FleetOptions& o) { o.mqtt = "mqtt://b"; }, true, ""},
-      {"user without a broker", [](FleetOptions& o) { o.mqtt_user = "op"; }, false, "--mqtt URL"},
-      {"prefix without a broker", [](FleetOptions& o) { o.mqtt_prefix = "x"; }, false,
+      {"broker alone", [](FleetOptions& o) { o.Set("mqtt", "mqtt://b"); }, true, ""},
+      {"user without a broker", [](FleetOptions& o) { o.Set("mqtt-user", "op"); }, false,
+       "--mqtt URL"},
+      {"prefix without a broker", [](FleetOptions& o) { o.Set("mqtt-prefix", "x"); }, false,
        "--mqtt URL"},
       {"password without a user",
        [&](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_password_file = pass;
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-password-file", pass);
        },
        false, "--mqtt-user"},
       {"password file missing",
        [&](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_user = "op";
-         o.mqtt_password_file = missing;
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-user", "op");
+         o.Set("mqtt-password-file", missing);
        },
        false, "cannot read"},
       {"password file empty",
        [&](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_user = "op";
-         o.mqtt_password_file = empty;
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-user", "op");
+         o.Set("mqtt-password-file", empty);
        },
        false, "empty"},
       {"CA on a plain broker",
        [&](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_ca = ca;
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-ca", ca);
        },
        false, "mqtts://"},
       {"CA missing",
        [&](FleetOptions& o) {
-         o.mqtt = "mqtts://b";
-         o.mqtt_ca = missing;
+         o.Set("mqtt", "mqtts://b");
+         o.Set("mqtt-ca", missing);
        },
        false, "cannot read"},
       {"certificate without its key",
        [&](FleetOptions& o) {
-         o.mqtt = "mqtts://b";
-         o.mqtt_cert = ca;
+         o.Set("mqtt", "mqtts://b");
+         o.Set("mqtt-cert", ca);
        },
        false, "go together"},
       {"bad prefix",
        [](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_prefix = "r94/#";
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-prefix", "r94/#");
        },
        false, "--mqtt-prefix"},
       {"prefix with a control character",
        [](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_prefix = "r94/\x01";
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-prefix", "r94/\x01");
        },
        false, "--mqtt-prefix"},
       {"client id not UTF-8",
        [](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_client_id = "grinder-\xff";
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-client-id", "grinder-\xff");
        },
        false, "--mqtt-client-id"},
       {"user with a line end",
        [](FleetOptions& o) {
-         o.mqtt = "mqtt://b";
-         o.mqtt_user = "op\n";
+         o.Set("mqtt", "mqtt://b");
+         o.Set("mqtt-user", "op\n");
        },
        false, "--mqtt-user"},
-      {"token file without the view", [&](FleetOptions& o) { o.http_token_file = token; }, false,
-       "--http"},
-      {"open bind without a token", [](FleetOptions& o) { o.http = "0.0.0.0:8094"; }, false,
+      {"token file without the view", [&](FleetOptions& o) { o.Set("http-token-file", token); },
+       false, "--http"},
+      {"open bind without a token", [](FleetOptions& o) { o.Set("http", "0.0.0.0:8094"); }, false,
        "--http-token-file"},
-      {"127.0.0.2 without a token", [](FleetOptions& o) { o.http = "127.0.0.2:8094"; }, false,
+      {"127.0.0.2 without a token", [](FleetOptions& o) { o.Set("http", "127.0.0.2:8094"); }, false,
        "--http-token-file"},
       {"open bind with a token",
        [&](FleetOptions& o) {
-         o.http = "0.0.0.0:8094";
-         o.http_token_file = token;
+         o.Set("http", "0.0.0.0:8094");
+         o.Set("http-token-file", token);
        },
        true, ""},
       {"token too short",
        [&](FleetOptions& o) {
-         o.http = "8094";
-         o.http_token_file = short_token;
+         o.Set("http", "8094");
+         o.Set("http-token-file", short_token);
        },
        false, "16 to 256"},
       {"token with a blank",
        [&](FleetOptions& o) {
-         o.http = "8094";
-         o.http_token_file = spaced_token;
+         o.Set("http", "8094");
+         o.Set("http-token-file", spaced_token);
        },
        false, "16 to 256"},
   };
@@ -272,18 +290,18 @@ TEST_F(FleetFiles, OptionsThatDoNotGoTogetherAreRefused) {
 
 TEST_F(FleetFiles, SecretsAreReadFromTheirFilesWithoutTheLineEnd) {
   FleetOptions o;
-  o.mqtt = "mqtts://broker.shop";
-  o.mqtt_user = "grinder";
-  o.mqtt_password_file = Write("pass", "pa ss\r\n");
-  o.http = "[::]:8094";
-  o.http_token_file = Write("token", "AbCdEf0123456789-._~\n");
+  o.Set("mqtt", "mqtts://broker.shop");
+  o.Set("mqtt-user", "grinder");
+  o.Set("mqtt-password-file", Write("pass", "pa ss\r\n"));
+  o.Set("http", "[::]:8094");
+  o.Set("http-token-file", Write("token", "AbCdEf0123456789-._~\n"));
   FleetConfig c;
   std::string error;
   ASSERT_TRUE(ResolveFleet(o, "grinder 3", &c, &error)) << error;
-  EXPECT_EQ(c.password, "pa ss");
-  EXPECT_EQ(c.token, "AbCdEf0123456789-._~");
-  EXPECT_EQ(c.prefix, "r94/grinder_3");
-  EXPECT_EQ(c.client_id, "r94panel-grinder_3");
+  EXPECT_EQ(c.mqtt.password, "pa ss");
+  EXPECT_EQ(c.http.token, "AbCdEf0123456789-._~");
+  EXPECT_EQ(c.mqtt.prefix, "r94/grinder_3");
+  EXPECT_EQ(c.mqtt.client_id, "r94panel-grinder_3");
   EXPECT_TRUE(c.mqtt_on);
   EXPECT_TRUE(c.http_on);
 }
@@ -312,12 +330,12 @@ TEST_F(FleetFiles, SecretFileOptionsNeverShowTheirValue) {
     SCOPED_TRACE(std::string(c.option) + " " + c.value);
     FleetOptions o;
     if (std::string(c.option) == "--mqtt-password-file") {
-      o.mqtt = "mqtt://b";
-      o.mqtt_user = "op";
-      o.mqtt_password_file = c.value;
+      o.Set("mqtt", "mqtt://b");
+      o.Set("mqtt-user", "op");
+      o.Set("mqtt-password-file", c.value);
     } else {
-      o.http = "8094";
-      o.http_token_file = c.value;
+      o.Set("http", "8094");
+      o.Set("http-token-file", c.value);
     }
     FleetConfig cfg;
     std::string error;
@@ -342,16 +360,16 @@ TEST_F(FleetFiles, SecretFileOthersMayReadIsTakenWithAWarning) {
     ASSERT_EQ(chmod(pass.c_str(), c.mode), 0);
     ASSERT_EQ(chmod(token.c_str(), c.mode), 0);
     FleetOptions o;
-    o.mqtt = "mqtt://b";
-    o.mqtt_user = "op";
-    o.mqtt_password_file = pass;
-    o.http = "8094";
-    o.http_token_file = token;
+    o.Set("mqtt", "mqtt://b");
+    o.Set("mqtt-user", "op");
+    o.Set("mqtt-password-file", pass);
+    o.Set("http", "8094");
+    o.Set("http-token-file", token);
     FleetConfig cfg;
     std::string error;
     std::vector<std::string> warnings;
     ASSERT_TRUE(ResolveFleet(o, "grinder-3", &cfg, &error, {}, &warnings)) << error;
-    EXPECT_EQ(cfg.password, "s3cret");
+    EXPECT_EQ(cfg.mqtt.password, "s3cret");
     ASSERT_EQ(warnings.size(), c.warnings);
     if (c.warnings == 0) continue;
     EXPECT_EQ(warnings[0],
@@ -367,8 +385,8 @@ TEST_F(FleetFiles, CertificateFilesMustBeRegularFiles) {
   for (const char* bad : {"/dev/null", "/dev/zero"}) {
     SCOPED_TRACE(bad);
     FleetOptions o;
-    o.mqtt = "mqtts://b";
-    o.mqtt_ca = bad;
+    o.Set("mqtt", "mqtts://b");
+    o.Set("mqtt-ca", bad);
     FleetConfig cfg;
     std::string error;
     ASSERT_FALSE(ResolveFleet(o, "grinder-3", &cfg, &error));
@@ -452,21 +470,26 @@ TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
                         "0.0.0.0:8094",
                         "--http-token-file",
                         "/etc/r94/token",
+                        "--mtconnect",
+                        "0.0.0.0:7878",
+                        "--mtconnect-from=10.0.0.1",
                         "2"};
   CliOptions o;
   std::string error;
   ASSERT_EQ(ParseCli(sizeof argv / sizeof argv[0], argv, &o, &error), CliResult::Run) << error;
   EXPECT_EQ(o.port, 2);
-  EXPECT_EQ(o.fleet.mqtt, "mqtts://broker:8884");
-  EXPECT_EQ(o.fleet.mqtt_user, "grinder");
-  EXPECT_EQ(o.fleet.mqtt_password_file, "/etc/r94/pass");
-  EXPECT_EQ(o.fleet.mqtt_ca, "ca.pem");
-  EXPECT_EQ(o.fleet.mqtt_cert, "c.pem");
-  EXPECT_EQ(o.fleet.mqtt_key, "k.pem");
-  EXPECT_EQ(o.fleet.mqtt_prefix, "plant/r94");
-  EXPECT_EQ(o.fleet.mqtt_client_id, "g3");
-  EXPECT_EQ(o.fleet.http, "0.0.0.0:8094");
-  EXPECT_EQ(o.fleet.http_token_file, "/etc/r94/token");
+  EXPECT_EQ(o.fleet.Get("mqtt"), "mqtts://broker:8884");
+  EXPECT_EQ(o.fleet.Get("mqtt-user"), "grinder");
+  EXPECT_EQ(o.fleet.Get("mqtt-password-file"), "/etc/r94/pass");
+  EXPECT_EQ(o.fleet.Get("mqtt-ca"), "ca.pem");
+  EXPECT_EQ(o.fleet.Get("mqtt-cert"), "c.pem");
+  EXPECT_EQ(o.fleet.Get("mqtt-key"), "k.pem");
+  EXPECT_EQ(o.fleet.Get("mqtt-prefix"), "plant/r94");
+  EXPECT_EQ(o.fleet.Get("mqtt-client-id"), "g3");
+  EXPECT_EQ(o.fleet.Get("http"), "0.0.0.0:8094");
+  EXPECT_EQ(o.fleet.Get("http-token-file"), "/etc/r94/token");
+  EXPECT_EQ(o.fleet.Get("mtconnect"), "0.0.0.0:7878");
+  EXPECT_EQ(o.fleet.Get("mtconnect-from"), "10.0.0.1");
 
   for (std::vector<const char*> bad :
        {std::vector<const char*>{"r94panel", "--mqtt-password", "94"},
@@ -477,6 +500,65 @@ TEST(FleetOptions, CommandLineTakesEachOptionAndNoPassword) {
     CliOptions b;
     EXPECT_EQ(ParseCli(static_cast<int>(bad.size()), bad.data(), &b, &error), CliResult::BadOption);
   }
+}
+
+// --- The MTConnect adapter's settings -------------------------------------------
+
+struct AdapterCase {
+  const char* at;    // --mtconnect
+  const char* from;  // --mtconnect-from, "" for none
+  bool ok;
+  const char* addr;  // or the error's part
+  uint16_t port;
+  std::vector<std::string> agents;
+};
+
+// SHDR has no login: off loopback the agents must be named, by address.
+TEST(FleetOptions, AdapterAddressAndItsAgents) {
+  const AdapterCase cases[] = {
+      {"7878", "", true, "127.0.0.1", 7878, {}},
+      {"[::1]:7878", "", true, "::1", 7878, {}},
+      {"localhost:7879", "", true, "127.0.0.1", 7879, {}},
+      {"0.0.0.0:7878", "192.168.1.5", true, "0.0.0.0", 7878, {"192.168.1.5"}},
+      {"0.0.0.0:7878", "192.168.1.5, 10.0.0.1", true, "0.0.0.0", 7878, {"192.168.1.5", "10.0.0.1"}},
+      {"[::]:7878", "fd00:0::1", true, "::", 7878, {"fd00::1"}},  // as the listener shows it
+      {"0.0.0.0:7878", "", false, "needs --mtconnect-from", 0, {}},
+      {"192.168.1.20:7878", "", false, "needs --mtconnect-from", 0, {}},
+      {"0.0.0.0:7878",
+       "mes.shop",
+       false,
+       "--mtconnect-from: not a numeric address: mes.shop",
+       0,
+       {}},
+      {"0.0.0.0:7878", "10.0.0.1,", false, "not a numeric address", 0, {}},
+      {"shop-pc:7878", "", false, "--mtconnect: not a numeric address: shop-pc", 0, {}},
+      {"7878x", "", false, "--mtconnect takes PORT or ADDR:PORT (e.g. 127.0.0.1:7878", 0, {}},
+      {"", "10.0.0.1", false, "--mtconnect-from needs --mtconnect", 0, {}},
+  };
+  for (const AdapterCase& c : cases) {
+    SCOPED_TRACE(std::string(c.at) + " / " + c.from);
+    FleetOptions o;
+    if (*c.at) o.Set("mtconnect", c.at);
+    if (*c.from) o.Set("mtconnect-from", c.from);
+    MtconnectConfig cfg;
+    bool on = false;
+    std::string error;
+    ASSERT_EQ(ResolveMtconnect(o, {"grinder-3", {}}, &cfg, &on, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.addr), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_TRUE(on);
+    EXPECT_EQ(cfg.at.addr, c.addr);
+    EXPECT_EQ(cfg.at.port, c.port);
+    EXPECT_EQ(cfg.from, c.agents);
+  }
+  FleetOptions none;
+  MtconnectConfig cfg;
+  bool on = true;
+  std::string error;
+  EXPECT_TRUE(ResolveMtconnect(none, {"grinder-3", {}}, &cfg, &on, &error));
+  EXPECT_FALSE(on);
 }
 
 // --- The view's checks --------------------------------------------------------

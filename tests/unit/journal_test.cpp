@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/journal_view.h"
 #include "link/com.h"
 #include "link/records.h"
 #include "messages/kamenicky.h"
@@ -157,6 +158,52 @@ TEST(Journal, ALogThatCannotBeWrittenLeavesStderr) {
             std::string::npos)
       << said;
   EXPECT_NE(said.find("alarm: error 50: ERROR 50"), std::string::npos) << said;
+}
+
+// What the journal wrote, read back as /journal reads it, across the
+// rotation: every entry, in order, with its kind, code, mode and text; and
+// the tally of what was raised, from the same entries.
+TEST(Journal, TheFilesReadBackAsTheEntriesAndTheTallyCountsThem) {
+  TempFolder dir;
+  const std::string log = dir.path + "/r94alarms.log";
+  ClearRecords();
+  testing::internal::CaptureStderr();
+  JournalStart(log, "", 400);
+  const Shown passes[] = {{0, 0, 0}, {0, 0, 50}, {0, 0, 106}, {0, 0, 0}, {0, 1, 0},
+                          {1, 1, 0}, {0, 0, 50}, {0, 0, 0},   {0, 0, 57}};
+  int64_t t = 0;
+  for (const Shown& p : passes) {
+    Show(p);
+    DATA3.REZIM = static_cast<uint8_t>(t / 1000);
+    JournalAfterPass(t += 1000);
+  }
+  JournalStop();
+  testing::internal::GetCapturedStderr();
+  ComErr = 0;
+  ASSERT_FALSE(dir.Read("r94alarms.log.1").empty()) << "never rotated";
+
+  const std::vector<JournalEntry>& kept = JournalRecent();
+  const JournalPage page = ReadJournalPage(log, JournalQuery{});
+  ASSERT_EQ(page.entries.size(), kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(JournalText(kept[i]));
+    const JournalRecord& r = page.entries[i];
+    EXPECT_EQ(r.unix_ms, kept[i].wall_ms);
+    EXPECT_EQ(r.line, kept[i].line);
+    if (kept[i].line.kind == MsgLineKind::None) {
+      EXPECT_EQ(r.was, kept[i].was);
+    }
+    EXPECT_EQ(r.mode, kept[i].mode);
+    EXPECT_EQ(r.text, kept[i].line.kind == MsgLineKind::None ? "" : kept[i].text);
+  }
+  const AlarmTally& tally = JournalTally();
+  EXPECT_EQ(tally.coded[50], 2u);
+  EXPECT_EQ(tally.coded[106], 1u);
+  EXPECT_EQ(tally.coded[57], 1u);
+  EXPECT_EQ(tally.attention, 1u);
+  EXPECT_EQ(tally.link_lost, 1u);
+  JournalStart("", "");
+  EXPECT_EQ(JournalTally().coded[50], 0u) << "counted from the start";
 }
 
 // The display's code page back to UTF-8 for what leaves the display.
