@@ -23,3 +23,12 @@ void SetMainLoopWaiter(const MainLoopWaiter* waiter);
 void WakeMainLoop();
 // Main thread. Waits until woken or until `timeout_ms` (negative: no limit).
 void WaitMainLoop(int timeout_ms);
+
+// The built-in wake-up as a descriptor, for a window layer that waits on
+// descriptors of its own (the X connection's) and on this one together, so
+// that a wake-up goes through no window system: -1 where there is no such
+// descriptor. SignalMainLoopFd wakes it (any thread), DrainMainLoopFd empties
+// it once a wait has seen it (main thread).
+int MainLoopFd();
+void SignalMainLoopFd();
+void DrainMainLoopFd();
