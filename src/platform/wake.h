@@ -7,8 +7,9 @@
 // that wakes the loop starts (before InitCOM): its `wait` then waits for
 // window events as well (and handles them), its `wake` must be callable from
 // any thread and make a pending or the next `wait` return (for SDL, push a
-// user event, or signal MainLoopFd where the window layer polls it). SetMainLoopWaiter(nullptr)
-// goes back to the built-in one. Plain header: no system types.
+// user event, or signal MainLoopFd where the window layer polls it).
+// SetMainLoopWaiter(nullptr) goes back to the built-in one. Plain header: no
+// system types.
 #pragma once
 
 struct MainLoopWaiter {
