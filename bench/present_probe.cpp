@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     std::vector<char*> argv2;
+    argv2.reserve(args.size() + 1);
     for (auto& s : args) argv2.push_back(s.data());
     argv2.push_back(nullptr);
     execv(argv2[0], argv2.data());
