@@ -626,7 +626,12 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
 
 // Handles the window's own events and queues the input. The place where the
 // key handling plugs in is DisplayTakeInput.
+// Set by every pump, cleared when the input is taken: a pass pumps once,
+// after its wait or at its present, not again for its input.
+bool pumped = false;
+
 void Pump() {
+  pumped = true;
   TakeXWindowId();
   if (notice_until && SDL_GetTicks64() >= notice_until) {
     notice_until = 0;
@@ -1057,7 +1062,7 @@ void DisplayNotice(const char* text) {
 
 void DisplayPresent(const uint8_t* screen) {
   if (path == Path::NoWindow || window_lost) return;
-  Pump();
+  if (!pumped) Pump();
   if (shown_valid && config.paced && !pacer.MaySend(NowUs())) {
     // A picture still in flight: this one goes when that has arrived (what
     // changed is found then).
@@ -1069,7 +1074,8 @@ void DisplayPresent(const uint8_t* screen) {
 }
 
 int DisplayTakeInput(InputEvent* out, int max) {
-  if (path != Path::NoWindow) Pump();
+  if (path != Path::NoWindow && !pumped) Pump();
+  pumped = false;
   int n = 0;
   while (n < max && !pending.empty()) {
     out[n++] = pending.front();
