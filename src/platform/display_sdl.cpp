@@ -624,12 +624,12 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
   Queue(e);
 }
 
-// Handles the window's own events and queues the input. The place where the
-// key handling plugs in is DisplayTakeInput.
 // Set by every pump, cleared when the input is taken: a pass pumps once,
 // after its wait or at its present, not again for its input.
 bool pumped = false;
 
+// Handles the window's own events and queues the input. The place where the
+// key handling plugs in is DisplayTakeInput.
 void Pump() {
   pumped = true;
   TakeXWindowId();
