@@ -74,6 +74,14 @@ void BM_Screen(benchmark::State& state) {
   }
 }
 
+// A pass that finds nothing the screen reads changed: all it costs before
+// the picture is left standing.
+void BM_SkippedPass(benchmark::State& state) {
+  Records(static_cast<uint8_t>(state.range(0)));
+  Screen();
+  for (auto _ : state) benchmark::DoNotOptimize(ScreenUnchanged());
+}
+
 // One code per screen function: the codes with a screen of their own, and
 // the first of those without (the screen most codes share).
 std::vector<int> ModeCodes(int* no_screen) {
@@ -313,6 +321,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_Memset", BM_Memset);
   for (int code : codes)
     benchmark::RegisterBenchmark("BM_Screen", BM_Screen)->ArgName("mode")->Arg(code);
+  benchmark::RegisterBenchmark("BM_SkippedPass", BM_SkippedPass)->ArgName("mode")->Arg(0);
   benchmark::RegisterBenchmark("BM_Convert<true>", BM_Convert<true>)
       ->ArgName("scale")
       ->DenseRange(1, 3);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The whole process's cost of a panel in a window, under a private Xvfb:
-# CPU at 25 and 79 changing frames a second, peak resident memory, exec to
-# the first picture and a frame's last byte to the window's pixels, at the
-# scales given (1 and 3 unless SCALES says otherwise).
+# CPU at 25 and 79 changing frames a second, at 79 identical ones and at 79
+# written in 16-byte pieces, peak resident memory, exec to the first picture
+# and a frame's last byte to the window's pixels (alone, and at line rate:
+# median and p99), at the scales given (1 and 3 unless SCALES says
+# otherwise). REPEAT runs each that many times in turn (the machine may be
+# shared: take the median).
 #
 #   bench/present_e2e.sh [PANEL[=ARGS]...]
 #
@@ -56,10 +59,11 @@ start_cage() {
   exit 1
 }
 
-printf '%-44s %5s %8s %5s %8s %8s %8s %7s %7s\n' panel scale first_ms maps cpu25_% cpu79_% \
-  b2p_ms rss_MB threads
+repeat=${REPEAT:-1}
+printf '%-44s %5s %8s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' panel scale first_ms maps cpu25 \
+  cpu79 same79 piece79 b2p_ms line_ms line_p99 rss_MB threads
 for s in $scales; do
-  for spec in "$@"; do
+  for _ in $(seq "$repeat"); do for spec in "$@"; do
     run=${spec#wayland:}
     bin=${run%%=*}
     extra=()
@@ -79,7 +83,8 @@ for s in $scales; do
     eval "$(echo "$line" | tr ' ' '\n' | sed 's/^/m_/')"
     label=$spec
     [ ${#label} -gt 44 ] && label=...${label: -41}
-    printf '%-44s %5s %8s %5s %8s %8s %8s %7s %7s\n' "$label" "$m_scale" "$m_first_ms" "$m_maps" \
-      "$m_cpu25" "$m_cpu79" "$m_b2p_ms" "$m_rss_mb" "$m_threads"
-  done
+    printf '%-44s %5s %8s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' "$label" "$m_scale" \
+      "$m_first_ms" "$m_maps" "$m_cpu25" "$m_cpu79" "$m_cpu79same" "$m_cpu79pieces" "$m_b2p_ms" \
+      "$m_line_b2p_ms" "$m_line_b2p_p99_ms" "$m_rss_mb" "$m_threads"
+  done; done
 done

@@ -9,8 +9,14 @@
 //   cpu25/cpu79 the whole process's CPU, % of one core, while 'U' frames of
 //               the manual screen come 25 / 79 times a second, each with a
 //               new X read-out
+//   cpu79same   the same with every frame alike (nothing to show)
+//   cpu79pieces 79 changing frames a second, each written in 16-byte
+//               pieces about as far apart as a UART's FIFO delivers them
 //   b2p_ms      a frame's last byte to the changed pixels in the window
 //               (median of 25, after a quiet pause each)
+//   line_b2p_ms / line_b2p_p99_ms  the same while frames come 79 times a
+//               second (median and 99th percentile of about 400 frames; a
+//               frame never seen before the next counts as that long)
 //   rss_mb      peak resident memory; threads at the end
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -112,8 +118,10 @@ class Line {
   // Whether the panel has sent anything yet.
   bool heard() const { return heard_; }
 
-  // A 'U' frame of the manual screen with X at `x` thousandths.
-  void SendX(int32_t x) {
+  // A 'U' frame of the manual screen with X at `x` thousandths, written in
+  // `piece`-byte writes `gap` apart (0: whole).
+  void SendX(int32_t x, size_t piece = 0,
+             std::chrono::microseconds gap = std::chrono::microseconds(0)) {
     SimRecords r{};
     r.d3.REZIM = 0;
     const uint32_t v = static_cast<uint32_t>(x) & 0xFFFFFF;
@@ -124,7 +132,9 @@ class Line {
     const size_t n = RecordFrame(r, 'U', frame);
     size_t done = 0;
     while (done < n) {
-      const ssize_t w = write(master_, frame + done, n - done);
+      const size_t want = piece ? std::min(piece, n - done) : n - done;
+      if (piece && done > 0) std::this_thread::sleep_for(gap);
+      const ssize_t w = write(master_, frame + done, want);
       if (w > 0) {
         done += static_cast<size_t>(w);
       } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
@@ -171,15 +181,19 @@ double CpuSeconds(pid_t pid) {
 
 // Frames at `rate` a second for `seconds`, X changing with each; returns the
 // process's CPU over that time as % of one core (after a one-second start).
-double CpuAtRate(Line* line, pid_t pid, int rate, int seconds, int32_t* x) {
+// `step` 0 sends the same frame every time; `piece` writes each in pieces.
+double CpuAtRate(Line* line, pid_t pid, int rate, int seconds, int32_t* x, int step = 1111,
+                 size_t piece = 0) {
   const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+  // 16 bytes at 115200 baud, 11 bits each.
+  const auto gap = std::chrono::microseconds(1528);
   auto next = Clock::now();
   auto run = [&](int frames) {
     for (int i = 0; i < frames; ++i) {
       next += period;
       std::this_thread::sleep_until(next);
-      *x += 1111;
-      line->SendX(*x);
+      *x += step;
+      line->SendX(*x, piece, gap);
     }
   };
   run(rate);
@@ -305,6 +319,7 @@ int main(int argc, char** argv) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     std::vector<char*> argv2;
+    argv2.reserve(args.size() + 1);
     for (auto& s : args) argv2.push_back(s.data());
     argv2.push_back(nullptr);
     execv(argv2[0], argv2.data());
@@ -363,6 +378,8 @@ int main(int argc, char** argv) {
   int32_t x = 1000;
   const double cpu25 = CpuAtRate(&line, pid, 25, a.seconds, &x);
   const double cpu79 = CpuAtRate(&line, pid, 79, a.seconds, &x);
+  const double cpu79same = CpuAtRate(&line, pid, 79, a.seconds, &x, 0);
+  const double cpu79pieces = CpuAtRate(&line, pid, 79, a.seconds, &x, 1111, 16);
 
   // Where the read-out is: the difference of two pictures of the display.
   const Area display{16 * s, 120 * s, 320 * s, 240 * s};
@@ -402,6 +419,36 @@ int main(int argc, char** argv) {
   std::sort(b2p.begin(), b2p.end());
   const double b2p_ms = b2p.empty() ? -1 : b2p[b2p.size() / 2];
 
+  // At line rate: each frame's last byte to the first change of the
+  // read-out after it; one not seen before the next frame is due counts as
+  // the time to that.
+  std::vector<double> line_b2p;
+  if (x1 >= 0) {
+    const auto period = std::chrono::nanoseconds(1000000000LL / 79);
+    auto next = Clock::now() + period;
+    std::vector<uint32_t> was, now;
+    Grab(d, win, ro, &was);
+    for (int i = 0; i < 79 * 5; ++i) {
+      std::this_thread::sleep_until(next);
+      next += period;
+      line.SendX(x += 1111);
+      const auto sent = Clock::now();
+      double seen = -1;
+      while (seen < 0 && Clock::now() < next) {
+        if (Grab(d, win, ro, &now) && now != was) seen = MsSince(sent);
+      }
+      if (seen < 0)
+        seen = MsSince(sent);
+      else
+        was = now;
+      line_b2p.push_back(seen);
+    }
+  }
+  std::sort(line_b2p.begin(), line_b2p.end());
+  const double line_b2p_ms = line_b2p.empty() ? -1 : line_b2p[line_b2p.size() / 2];
+  const double line_b2p_p99 =
+      line_b2p.empty() ? -1 : line_b2p[std::min(line_b2p.size() - 1, line_b2p.size() * 99 / 100)];
+
   const std::string hwm = ProcField(pid, "VmHWM"), threads = ProcField(pid, "Threads");
   const double rss_mb = std::atof(hwm.c_str()) / 1024.0;
   kill(pid, SIGTERM);
@@ -418,8 +465,9 @@ int main(int argc, char** argv) {
   std::system(("rm -rf '" + std::string(dir) + "'").c_str());
   XCloseDisplay(d);
   std::printf(
-      "scale=%d first_ms=%.0f maps=%d cpu25=%.1f cpu79=%.1f b2p_ms=%.2f rss_mb=%.1f "
-      "threads=%d\n",
-      a.scale, first_ms, maps, cpu25, cpu79, b2p_ms, rss_mb, std::atoi(threads.c_str()));
+      "scale=%d first_ms=%.0f maps=%d cpu25=%.2f cpu79=%.2f cpu79same=%.2f cpu79pieces=%.2f "
+      "b2p_ms=%.2f line_b2p_ms=%.2f line_b2p_p99_ms=%.2f rss_mb=%.1f threads=%d\n",
+      a.scale, first_ms, maps, cpu25, cpu79, cpu79same, cpu79pieces, b2p_ms, line_b2p_ms,
+      line_b2p_p99, rss_mb, std::atoi(threads.c_str()));
   return 0;
 }

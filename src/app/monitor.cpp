@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/diag.h"
 #include "app/journal.h"
@@ -17,6 +18,9 @@ namespace {
 bool bandOn = false;
 MonitorPage shown = MonitorPage::None;
 std::string recordingTo;
+// The screen last presented (video memory, which stays where it is), for a
+// composition that changes while the screen does not.
+const uint8_t* last_screen = nullptr;
 
 constexpr int kLineH = 13;
 constexpr int kPageTop = 8;
@@ -48,6 +52,7 @@ void MonitorConfigure(bool band, const std::string& recording) {
   bandOn = band;
   recordingTo = recording;
   shown = MonitorPage::None;
+  last_screen = nullptr;
 }
 
 void MonitorKey(Key k) {
@@ -139,12 +144,56 @@ void ComposeMonitor(const uint8_t* screen, MonitorBand band, MonitorPage page, u
     CanvasText(c, kBandX, kBandLine2Y, lines[1].c_str(), SMALL, kMonitorInk);
 }
 
+namespace {
+
+// What the composition shows besides the screen: the band and the page with
+// their lines, and the colour of the link's state.
+struct Composition {
+  MonitorBand band = MonitorBand::Off;
+  MonitorPage page = MonitorPage::None;
+  LinkState state = LinkState::Up;
+  std::vector<std::string> lines;
+  bool operator==(const Composition&) const = default;
+};
+
+Composition NowComposed() {
+  Composition c;
+  c.band = BandShown();
+  c.page = shown;
+  if (c.page != MonitorPage::None) {
+    c.lines = c.page == MonitorPage::Link ? LinkPageLines() : JournalPageLines();
+  } else if (c.band != MonitorBand::Off) {
+    c.lines = BandLines();
+    c.state = DiagReport().state;
+  }
+  return c;
+}
+
+// What was composed with the screen last presented.
+Composition composed_with;
+
+void PresentComposed(const uint8_t* screen, Composition c) {
+  last_screen = screen;
+  const MonitorBand band = c.band;
+  const MonitorPage page = c.page;
+  composed_with = std::move(c);
+  if (band == MonitorBand::Off && page == MonitorPage::None) return DisplayPresent(screen);
+  static uint8_t composed[kScreenW * kScreenH];
+  ComposeMonitor(screen, band, page, composed);
+  DisplayPresent(composed);
+}
+
+}  // namespace
+
 void MonitorPresent(const uint8_t* screen) {
   // Headless nothing is shown: no composition either.
   if (!DisplayHasWindow()) return DisplayPresent(screen);
-  const MonitorBand band = BandShown();
-  if (band == MonitorBand::Off && shown == MonitorPage::None) return DisplayPresent(screen);
-  static uint8_t composed[kScreenW * kScreenH];
-  ComposeMonitor(screen, band, shown, composed);
-  DisplayPresent(composed);
+  PresentComposed(screen, NowComposed());
+}
+
+void MonitorFollow() {
+  if (!DisplayHasWindow() || !last_screen) return;
+  Composition now = NowComposed();
+  if (now == composed_with) return;
+  PresentComposed(last_screen, std::move(now));
 }

@@ -40,6 +40,10 @@ MonitorBand BandShown();
 // The window's present (graphics/screen_out.h): the composition goes to the
 // window. Costs nothing while the band is off and no page is shown.
 void MonitorPresent(const uint8_t* screen);
+// A pass that left the screen as it was: the window is given the screen
+// last presented again only if the band's or the page's text, or which of
+// them shows, changed since.
+void MonitorFollow();
 
 // ---- The device-free parts, for the tests ----------------------------------
 

@@ -116,11 +116,21 @@ PassPoint DrawPass() {
   p.prep = Prep;
   p.keys = static_cast<uint8_t>((Fn1 ? 1 : 0) | (Fn2 ? 2 : 0) | (Fn3 ? 4 : 0) | (Fn4 ? 8 : 0));
   p.lcd = LCDOn ? 1 : 0;
+  // Nothing the screen reads changed since it was last drawn: the picture
+  // stands as it is, nothing is drawn, compared or sent (only the monitor's
+  // composition may have changed around it).
+  static uint8_t drawn_lost = 0, drawn_blink = 0;
+  if (ScreenUnchanged()) {
+    p.lost = drawn_lost;
+    p.blink = drawn_blink;
+    MonitorFollow();
+    return p;
+  }
   for (int tries = 0;; ++tries) {
     const uint8_t lost = ComErr.load(), blink = bflag.load();
     Screen();
-    p.lost = lost ? 1 : 0;
-    p.blink = blink ? 1 : 0;
+    p.lost = drawn_lost = lost ? 1 : 0;
+    p.blink = drawn_blink = blink ? 1 : 0;
     if ((ComErr.load() == lost && bflag.load() == blink) || tries == 3) return p;
   }
 }

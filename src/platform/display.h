@@ -34,9 +34,9 @@ void DisplayConfigure(bool headless, int scale, bool fullscreen, const char* dev
 //   Accelerated  SDL's default renderer (OpenGL where there is one), which
 //                scales a texture of the screen
 enum class Renderer : uint8_t { Auto, Surface, Accelerated };
-// Before DisplayOpen. `paced`: presents at most once a display refresh (a
-// picture that comes sooner is shown one refresh after the last present);
-// off only for measuring a present.
+// Before DisplayOpen. `paced`: never more than one picture in flight (one
+// that comes meanwhile is shown when that one has arrived, or one refresh
+// after it at the latest); off only for measuring a present.
 void DisplayConfigurePresent(Renderer renderer, bool paced);
 // Before DisplayOpen: how the picture fills the window (platform/fit.h);
 // Whole unless called.
@@ -66,11 +66,12 @@ bool DisplayLost();
 
 // Shows the screen (kDisplayW x kDisplayH indices, row by row). Only what
 // changed since the last present is converted and sent; an unchanged
-// picture sends nothing. Within one display refresh of the last present the
-// picture is kept and shown when that refresh has passed, by the next
-// present or by DisplayWaitEvents, which then ends its wait in time: the
-// last picture is always shown. Also keeps the window alive (moves,
-// resizes, exposes, Alt+Enter for full screen).
+// picture sends nothing. It goes out at once unless a picture is still in
+// flight; then `screen` is kept (not copied: the caller's buffer is to hold
+// its newest picture) and shown by the next present or by DisplayWaitEvents,
+// which then ends its wait in time: the last picture is always shown. Also
+// keeps the window alive (moves, resizes, exposes, Alt+Enter for full
+// screen).
 void DisplayPresent(const uint8_t* screen);
 
 // Shows `text` in the window's title for a few seconds (the sign that a
@@ -145,7 +146,9 @@ bool DisplayHasWindow();
 // Main thread, with a window: waits until a window event arrives,
 // DisplayWake is called or `timeout_ms` passes (negative: no limit), and
 // handles the window's own events; a picture kept back by DisplayPresent
-// shortens the wait and is shown at its time. A wake-up that came before the
+// shortens the wait and is shown at its time. On X11 it polls the X
+// connection and the main loop's own wake-up descriptor (platform/wake.h);
+// elsewhere it waits in SDL. A wake-up that came before the
 // wait is kept, and input not yet taken counts as an event: the wait returns
 // at once. Without a window it returns at once.
 void DisplayWaitEvents(int timeout_ms);

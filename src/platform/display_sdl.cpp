@@ -26,6 +26,9 @@
 #else
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include "platform/wayland_shm.h"
 #endif
@@ -44,6 +47,7 @@
 #include "platform/log.h"
 #include "platform/pointer.h"
 #include "platform/program.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -93,10 +97,10 @@ uint32_t px[16];                       // the colours as the path's pixels
 uint8_t shown[kDisplayW * kDisplayH];  // the screen as last sent to the window
 bool shown_valid = false;
 
-// Presents at most once a refresh; a picture that comes sooner waits in
-// `next` until due.
+// One picture in flight at most; a picture kept back meanwhile is the
+// caller's screen, which holds the newest picture until its next present.
 PresentPacer pacer;
-uint8_t next[kDisplayW * kDisplayH];
+const uint8_t* kept_picture = nullptr;
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
@@ -500,12 +504,13 @@ void Send(const uint8_t* picture) {
     if (n == 0) return;
     Draw(rects, n, false);
   }
-  pacer.Sent(NowUs());
+  // SDL's paths have sent the picture when they return.
+  pacer.Sent(NowUs(), false);
 }
 
-// The picture kept back, once its refresh has come.
+// The picture kept back, once it may go.
 void SendDue() {
-  if (pacer.Due(NowUs())) Send(next);
+  if (kept_picture && pacer.Due(NowUs())) Send(kept_picture);
 }
 
 // One refresh of the display the window is on; 60 Hz when it does not say.
@@ -665,9 +670,14 @@ void QueueWheel(const SDL_MouseWheelEvent& w) {
   Queue(e);
 }
 
+// Set by every pump, cleared when the input is taken: a pass pumps once,
+// after its wait or at its present, not again for its input.
+bool pumped = false;
+
 // Handles the window's own events and queues the input. The place where the
 // key handling plugs in is DisplayTakeInput.
 void Pump() {
+  pumped = true;
   TakeXWindowId();
   if (notice_until && SDL_GetTicks64() >= notice_until) {
     notice_until = 0;
@@ -808,6 +818,60 @@ void DisplayConfigureFit(FitMode fit_mode) { config.fit = fit_mode; }
 
 const char* DisplayPathName() { return path_name.c_str(); }
 
+//-----------------------------------------------------------------------------
+// Waiting on X11
+//-----------------------------------------------------------------------------
+// SDL's own wait on X11 is woken by an event sent to the window through the
+// X server, flushed, for every wake-up of the loop. Here the loop's wake-up
+// is a descriptor of its own (platform/wake.h), polled together with the X
+// connection's; what arrived is then pumped. Elsewhere SDL's wait stays.
+
+namespace {
+
+#ifndef _WIN32
+::Display* x_display = nullptr;
+#endif
+// Read by DisplayWake on any thread; set while the window is open.
+std::atomic<bool> x_wait{false};
+
+bool XWaitInUse() { return x_wait.load(std::memory_order_acquire); }
+
+void StartXWait() {
+#ifndef _WIN32
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  x_display = window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
+                  ? info.info.x11.display
+                  : nullptr;
+  x_wait.store(x_display != nullptr && MainLoopFd() >= 0, std::memory_order_release);
+#endif
+}
+
+void StopXWait() {
+  x_wait.store(false, std::memory_order_release);
+#ifndef _WIN32
+  x_display = nullptr;
+#endif
+}
+
+// Until the X connection has input, the loop is woken or `timeout_ms` passes
+// (negative: no limit). A wake-up seen is taken; one not seen stays for the
+// next wait.
+void WaitX([[maybe_unused]] int timeout_ms) {
+#ifndef _WIN32
+  // Events Xlib has already read (while sending, say) or SDL holds are no
+  // longer on the descriptor. XPending also sends what is buffered.
+  if (XPending(x_display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  pollfd p[2] = {{MainLoopFd(), POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
+  int n;
+  while ((n = ::poll(p, 2, timeout_ms)) < 0 && errno == EINTR) {
+  }
+  if (n > 0 && (p[0].revents & POLLIN)) DrainMainLoopFd();
+#endif
+}
+
+}  // namespace
+
 namespace {
 
 void (*on_lost)() = nullptr;
@@ -929,6 +993,7 @@ int DisplayOpen(const uint8_t palette[48]) {
   std::memcpy(palette_6bit, palette, sizeof palette_6bit);
   shown_valid = false;
   pacer = PresentPacer{};
+  kept_picture = nullptr;
   pending.clear();
   if (config.headless) return 0;
 
@@ -1029,12 +1094,14 @@ int DisplayOpen(const uint8_t palette[48]) {
   ReadRefreshRate();
   SDL_ShowWindow(window);
   UpdateFit();
+  StartXWait();
   return 0;
 }
 
 void DisplayClose() {
   if (!sdl_up) return;
   sdl_up = false;
+  StopXWait();
   x_window = 0;  // errors about a window being closed are no loss
 #ifndef _WIN32
   if (path == Path::Shm) ShmClose();
@@ -1053,6 +1120,7 @@ void DisplayClose() {
   path_name.clear();
   shown_valid = false;
   pacer = PresentPacer{};
+  kept_picture = nullptr;
   pending.clear();
   SDL_Quit();
 }
@@ -1067,20 +1135,20 @@ void DisplayNotice(const char* text) {
 
 void DisplayPresent(const uint8_t* screen) {
   if (path == Path::NoWindow || window_lost) return;
-  Pump();
+  if (!pumped) Pump();
   if (shown_valid && config.paced && !pacer.MaySend(NowUs())) {
-    // Too soon after the last present: kept for its refresh, unless it is
-    // what the window already shows.
-    const bool changed = std::memcmp(shown, screen, sizeof shown) != 0;
-    if (changed) std::memcpy(next, screen, sizeof next);
-    pacer.Keep(changed);
+    // A picture still in flight: this one goes when that has arrived (what
+    // changed is found then).
+    kept_picture = screen;
+    pacer.Keep(true);
     return;
   }
   Send(screen);
 }
 
 int DisplayTakeInput(InputEvent* out, int max) {
-  if (path != Path::NoWindow) Pump();
+  if (path != Path::NoWindow && !pumped) Pump();
+  pumped = false;
   int n = 0;
   while (n < max && !pending.empty()) {
     out[n++] = pending.front();
@@ -1095,19 +1163,24 @@ void DisplayWaitEvents(int timeout_ms) {
   if (path != Path::NoWindow) {
     // Input not taken yet is work to do.
     if (!pending.empty()) return;
-    // A picture kept back ends the wait when its refresh comes, and the
-    // pointer hides in time.
+    // A picture kept back ends the wait when it may go, and the pointer
+    // hides in time.
     timeout_ms = pacer.WaitMs(NowUs(), timeout_ms);
     timeout_ms = hider.WaitMs(NowUs(), timeout_ms);
-    // Pump may have taken the wake-up event already; the flag keeps it.
-    if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
-    wake_pending = false;
+    if (XWaitInUse()) {
+      WaitX(timeout_ms);
+    } else {
+      // Pump may have taken the wake-up event already; the flag keeps it.
+      if (!wake_pending.exchange(false)) SDL_WaitEventTimeout(nullptr, timeout_ms);
+      wake_pending = false;
+    }
     Pump();
     SendDue();
   }
 }
 
 void DisplayWake() {
+  if (sdl_up && XWaitInUse()) return SignalMainLoopFd();
   if (sdl_up && wake_event != static_cast<uint32_t>(-1)) {
     wake_pending = true;
     SDL_Event e{};

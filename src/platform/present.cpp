@@ -146,6 +146,7 @@ int FindChanges(const uint8_t* screen, uint8_t* shown, ScreenRect out[kMaxChange
 
 int PresentPacer::WaitMs(int64_t now_us, int timeout_ms) const {
   if (!kept_) return timeout_ms;
+  if (!in_flight_) return 0;
   // Rounded up: a wait that ends early would find the picture not yet due.
   const int64_t left_us = std::max<int64_t>(0, last_us_ + period_us_ - now_us);
   const int due_ms = static_cast<int>((left_us + 999) / 1000);

@@ -61,34 +61,43 @@ int FindChanges(const uint8_t* screen, uint8_t* shown, ScreenRect out[kMaxChange
 
 // ---- Pacing ----------------------------------------------------------------
 
-// At most one present a display refresh. A picture that comes within one
-// refresh of the last present is kept (the caller keeps its copy, a newer
-// one replacing it) and goes out once that refresh has passed, so the last
-// picture is always shown. Times in microseconds of a monotonic clock.
+// At most one picture in flight. A path whose present completes before it
+// returns (SDL's surface and renderer paths) never has one in flight, and
+// every picture goes out at once. A path told of its completion later (a
+// shared-memory image, a frame callback) keeps the newest picture back while
+// one is in flight and sends it when that completes, or one display refresh
+// after the last present should the completion not come: no picture waits
+// longer than that. What is kept is the caller's to remember (the newest
+// picture is its screen as it then stands); nothing is copied. Times in
+// microseconds of a monotonic clock.
 class PresentPacer {
  public:
   void SetPeriodUs(int64_t period_us) { period_us_ = period_us; }
   // Whether a picture that comes at `now_us` may go out at once.
-  bool MaySend(int64_t now_us) const { return !sent_ || now_us >= last_us_ + period_us_; }
-  // A picture went out: nothing is kept any more.
-  void Sent(int64_t now_us) {
-    sent_ = true;
+  bool MaySend(int64_t now_us) const { return !in_flight_ || now_us >= last_us_ + period_us_; }
+  // A picture went out: nothing is kept any more; `in_flight` while its
+  // completion is still to come.
+  void Sent(int64_t now_us, bool in_flight) {
     last_us_ = now_us;
+    in_flight_ = in_flight;
     kept_ = false;
   }
+  // The picture in flight has reached the window.
+  void Completed() { in_flight_ = false; }
+  bool in_flight() const { return in_flight_; }
   // A picture is kept for later, or (false) the one kept is no longer needed.
   void Keep(bool keep) { kept_ = keep; }
   bool kept() const { return kept_; }
-  // True when the kept picture is due.
-  bool Due(int64_t now_us) const { return kept_ && now_us >= last_us_ + period_us_; }
+  // True when the kept picture may go now.
+  bool Due(int64_t now_us) const { return kept_ && MaySend(now_us); }
   // A wait of `timeout_ms` (negative: no limit), cut short to end when the
-  // kept picture is due.
+  // kept picture is due at the latest.
   int WaitMs(int64_t now_us, int timeout_ms) const;
 
  private:
   int64_t period_us_ = 16667;
   int64_t last_us_ = 0;
-  bool sent_ = false;
+  bool in_flight_ = false;
   bool kept_ = false;
 };
 

@@ -7,8 +7,9 @@
 // that wakes the loop starts (before InitCOM): its `wait` then waits for
 // window events as well (and handles them), its `wake` must be callable from
 // any thread and make a pending or the next `wait` return (for SDL, push a
-// user event). SetMainLoopWaiter(nullptr) goes back to the built-in one.
-// Plain header: no system types.
+// user event, or signal MainLoopFd where the window layer polls it).
+// SetMainLoopWaiter(nullptr) goes back to the built-in one. Plain header: no
+// system types.
 #pragma once
 
 struct MainLoopWaiter {
@@ -23,3 +24,12 @@ void SetMainLoopWaiter(const MainLoopWaiter* waiter);
 void WakeMainLoop();
 // Main thread. Waits until woken or until `timeout_ms` (negative: no limit).
 void WaitMainLoop(int timeout_ms);
+
+// The built-in wake-up as a descriptor, for a window layer that waits on
+// descriptors of its own (the X connection's) and on this one together, so
+// that a wake-up goes through no window system: -1 where there is no such
+// descriptor. SignalMainLoopFd wakes it (any thread), DrainMainLoopFd empties
+// it once a wait has seen it (main thread).
+int MainLoopFd();
+void SignalMainLoopFd();
+void DrainMainLoopFd();

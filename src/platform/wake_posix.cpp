@@ -24,12 +24,14 @@ void HeadlessWake() {
   }
 }
 
+void Drain() {
+  uint64_t count;
+  (void)!::read(WakeFd(), &count, sizeof count);
+}
+
 void HeadlessWait(int timeout_ms) {
   pollfd p{WakeFd(), POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
-    uint64_t count;
-    (void)!::read(WakeFd(), &count, sizeof count);
-  }
+  if (::poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) Drain();
 }
 
 const MainLoopWaiter kHeadless{HeadlessWake, HeadlessWait};
@@ -44,3 +46,9 @@ void SetMainLoopWaiter(const MainLoopWaiter* waiter) {
 void WakeMainLoop() { current.load(std::memory_order_acquire)->wake(); }
 
 void WaitMainLoop(int timeout_ms) { current.load(std::memory_order_acquire)->wait(timeout_ms); }
+
+int MainLoopFd() { return WakeFd(); }
+
+void SignalMainLoopFd() { HeadlessWake(); }
+
+void DrainMainLoopFd() { Drain(); }

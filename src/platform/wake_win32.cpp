@@ -31,3 +31,10 @@ void SetMainLoopWaiter(const MainLoopWaiter* waiter) {
 void WakeMainLoop() { current.load(std::memory_order_acquire)->wake(); }
 
 void WaitMainLoop(int timeout_ms) { current.load(std::memory_order_acquire)->wait(timeout_ms); }
+
+// Windows waits on the window's messages and the event through SDL.
+int MainLoopFd() { return -1; }
+
+void SignalMainLoopFd() {}
+
+void DrainMainLoopFd() {}

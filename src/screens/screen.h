@@ -9,6 +9,14 @@ using ScreenFn = void (*)();
 
 void InitScr();
 void Screen();
+// True when nothing the screen reads has changed since the last Screen()
+// began: drawing again would give the same pixels, so a pass may skip it
+// (and the present). False before the first Screen() after InitScr or
+// ScreenForget.
+bool ScreenUnchanged();
+// The next ScreenUnchanged() is false: something outside the screen's inputs
+// changed the picture.
+void ScreenForget();
 // The screen function of a mode code, from the table of screens/modes.h;
 // ScrX for a code without a screen.
 ScreenFn ScreenOf(uint8_t rezim);

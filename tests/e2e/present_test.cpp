@@ -260,4 +260,62 @@ TEST_P(Present, BothPathsShowTheSamePixelsAsTheCapture) {
 
 INSTANTIATE_TEST_SUITE_P(Scale, Present, ::testing::Values(1, 2, 3));
 
+// A plunge parameter view ('U') whose right reversal point blinks on the
+// table's bar graph.
+Bytes BlinkingBarFrame() {
+  constexpr size_t at3 = sizeof(data1);
+  Bytes data(at3 + sizeof(data3), 0);
+  auto put3 = [&](size_t field, int32_t v) {
+    for (int k = 0; k < 3; ++k) data[at3 + field + k] = static_cast<uint8_t>(v >> (16 - 8 * k));
+  };
+  data[at3 + offsetof(data3, REZIM)] = 26;
+  put3(offsetof(data3, LKON), 100000);
+  put3(offsetof(data3, ZOSX), 50000);
+  put3(offsetof(data3, PUSTUL), 60000);
+  data[at3 + offsetof(data3, UVRATE)] = kUvrRightBlink;
+  return wire::Frame('U', data);
+}
+
+// Passes whose records stay as they were must still follow the link's
+// flags: the blink phase turns with no frame coming, and the link is lost
+// and found again, each in the window as the terminal's capture has it.
+TEST(PresentFollows, TheBlinkPhaseAndTheLinkLostFlagWithNoNewRecords) {
+  xvfb::Server x;
+  ASSERT_TRUE(x.Start(1024, 768)) << x.error();
+  ::Run r(x, "surface", 1);
+  r.Start();
+  ASSERT_FALSE(HasFatalFailure());
+  r.ExpectDisplayIsCapture(0xFF);
+  ASSERT_FALSE(HasFatalFailure());
+
+  const Area waiting = r.Display();
+  r.Send(BlinkingBarFrame());
+  r.WaitChange(waiting);
+  ASSERT_FALSE(HasFatalFailure());
+  // Nothing more is sent: only the ticks turn the phase, twice.
+  for (int turn = 0; turn < 2; ++turn) {
+    r.WaitChange(r.Display());
+    ASSERT_FALSE(HasFatalFailure()) << "turn " << turn;
+  }
+
+  const Area blinking = r.Display();
+  r.Send(StatusFrame(0, 1250));
+  r.WaitChange(blinking);
+  r.ExpectDisplayIsCapture(0);
+  ASSERT_FALSE(HasFatalFailure());
+  // No frame for a while: the link is lost, the display says so.
+  const Area up = r.Display();
+  r.WaitChange(up);
+  r.ExpectDisplayIsCapture(0);
+  ASSERT_FALSE(HasFatalFailure());
+  // The same record again: the flag clears, the picture is the one before.
+  const Area lost = r.Display();
+  r.Send(StatusFrame(0, 1250));
+  r.WaitChange(lost);
+  r.ExpectDisplayIsCapture(0);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(r.Display(), up);
+  r.End();
+}
+
 }  // namespace

@@ -215,35 +215,42 @@ TEST(Convert, PaletteFollowsThePixelLayout) {
 
 // ---------------------------------------------------------------------------
 
-TEST(Pacing, PresentsAtMostOnceARefreshAndNeverLosesTheLastPicture) {
+TEST(Pacing, APictureWaitsOnlyForTheOneInFlightAndNeverLongerThanARefresh) {
   // One refresh of 16.667 ms; times in microseconds.
   PresentPacer p;
   p.SetPeriodUs(16667);
   EXPECT_TRUE(p.MaySend(5'000'000));  // the first picture goes at once
-  p.Sent(5'000'000);
-  EXPECT_EQ(p.WaitMs(5'000'000, 1000), 1000);  // nothing kept: the wait as asked
 
-  // A picture 4 ms later waits for the refresh; an unlimited wait ends then.
+  // A present that has arrived when it returns holds nothing back, however
+  // soon the next picture comes.
+  p.Sent(5'000'000, false);
+  EXPECT_TRUE(p.MaySend(5'000'001));
+  EXPECT_EQ(p.WaitMs(5'000'001, 1000), 1000);  // nothing kept: the wait as asked
+
+  // One in flight: a picture 4 ms later is kept; the completion lets it go.
+  p.Sent(5'000'000, true);
   EXPECT_FALSE(p.MaySend(5'004'000));
   p.Keep(true);
   EXPECT_FALSE(p.Due(5'004'000));
-  EXPECT_EQ(p.WaitMs(5'004'000, -1), 13);    // 12.667 ms, rounded up
+  EXPECT_EQ(p.WaitMs(5'004'000, -1), 13);    // at the latest one refresh on, rounded up
   EXPECT_EQ(p.WaitMs(5'004'000, 1000), 13);  // a longer wait is cut short
   EXPECT_EQ(p.WaitMs(5'004'000, 5), 5);      // a shorter one stays
-  EXPECT_FALSE(p.Due(5'016'666));
-  EXPECT_TRUE(p.Due(5'016'667));
-  EXPECT_EQ(p.WaitMs(5'020'000, -1), 0);  // overdue: no wait at all
-  p.Sent(5'020'000);
+  p.Completed();
+  EXPECT_TRUE(p.Due(5'004'500));
+  EXPECT_EQ(p.WaitMs(5'004'500, -1), 0);  // due now: no wait at all
+  p.Sent(5'004'500, true);
   EXPECT_FALSE(p.kept());
 
-  // A picture that returns to what is shown needs nothing kept.
+  // A completion that never comes holds the next picture one refresh at most.
   p.Keep(true);
+  EXPECT_FALSE(p.Due(5'021'166));
+  EXPECT_TRUE(p.Due(5'021'167));
+  EXPECT_EQ(p.WaitMs(5'030'000, -1), 0);  // overdue
+
+  // A picture that returns to what is shown needs nothing kept.
   p.Keep(false);
   EXPECT_FALSE(p.Due(6'000'000));
-  EXPECT_EQ(p.WaitMs(5'021'000, -1), -1);
-
-  // Long after the last present a picture goes at once.
-  EXPECT_TRUE(p.MaySend(5'036'667));
+  EXPECT_EQ(p.WaitMs(5'031'000, -1), -1);
 }
 
 // ---------------------------------------------------------------------------

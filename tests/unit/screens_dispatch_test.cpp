@@ -1,8 +1,13 @@
 // The dispatcher: which screen each mode code draws, what it forgets between
 // frames, the start-up state and the diagnostic overlay.
+#include <cstring>
 #include <random>
+#include <vector>
 
+#include "graphics/panel.h"
 #include "graphics/text.h"
+#include "graphics/vram.h"
+#include "link/panel_state.h"
 #include "screens/modes.h"
 #include "screens/screens.h"
 #include "screens_fixture.h"
@@ -156,6 +161,111 @@ TEST_F(Dispatch, RandomRecordsDrawEveryScreenSafely) {
       DATA3.REZIM = static_cast<uint8_t>(code);
       Screen();
     }
+}
+
+// A pass may leave the picture as it stands when nothing the screen reads
+// changed. Every input a pass has (each record's bytes, the blink phase,
+// the link-lost flag, the LCD overlay, the keys and the switch with the
+// panel images they draw, the lists' positions, the last X) is changed at
+// random on every screen: whenever a pass would be skipped, drawing it
+// must leave video memory exactly as the last pass left it, and each input
+// must have changed the picture somewhere, so that none of them goes
+// unexercised. A repeated pass, the cycle screens' dwell write included,
+// comes to be skipped.
+TEST_F(Dispatch, APassSkippedAsUnchangedWouldHaveDrawnNothingNew) {
+  std::mt19937 rng(0x5C1F0A11);
+  auto any = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto fill = [&rng](void* rec, size_t n) {
+    auto* b = static_cast<uint8_t*>(rec);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(rng());
+  };
+  // One bit, one byte or the whole record.
+  auto flip = [&](void* rec, size_t n) {
+    auto* b = static_cast<uint8_t*>(rec);
+    const size_t at = static_cast<size_t>(any(static_cast<int>(n)));
+    switch (any(3)) {
+      case 0: b[at] = static_cast<uint8_t>(b[at] ^ (1u << any(8))); break;
+      case 1: b[at] = static_cast<uint8_t>(rng()); break;
+      default: fill(rec, n); break;
+    }
+  };
+  // The mode stays; now and then the set-up menu's machine parameters.
+  auto keep_mode = [&](uint8_t rezim) {
+    DATA3.REZIM = rezim;
+    if (any(3) == 0) DATA3.PROGRAM = 32;
+  };
+  struct Input {
+    const char* name;
+    std::function<void()> change;
+  };
+  uint8_t rezim = 0;
+  const std::vector<Input> inputs = {
+      {"DATA1", [&] { flip(&DATA1, sizeof DATA1); }},
+      {"DATA2", [&] { flip(&DATA2, sizeof DATA2); }},
+      {"DATA3", [&] { flip(&DATA3, sizeof DATA3), keep_mode(rezim); }},
+      {"DATA4", [&] { flip(&DATA4, sizeof DATA4); }},
+      {"DATA5", [&] { flip(&DATA5, sizeof DATA5); }},
+      {"DATA6", [&] { flip(&DATA6, sizeof DATA6); }},
+      {"bflag", [&] { bflag = static_cast<uint8_t>(bflag.load() ^ 0xFF); }},
+      {"ComErr", [&] { ComErr = static_cast<uint8_t>(!ComErr.load()); }},
+      {"LCDOn", [&] { LCDOn = static_cast<uint8_t>(!LCDOn); }},
+      {"Fn",
+       [&] {
+         int16_t* fn[4] = {&Fn1, &Fn2, &Fn3, &Fn4};
+         int16_t& f = *fn[any(4)];
+         f = static_cast<int16_t>(!f);
+       }},
+      {"Prep", [&] { Prep = static_cast<uint8_t>(any(kSwitchPositions)); }},
+      {"list position",
+       [&] {
+         uint8_t* pos[] = {&PPos, &PgmListCPos, &B1Pos, &B2Pos, &D1Pos, &B10APos, &B10BPos, &B5Pos};
+         *pos[any(8)] = static_cast<uint8_t>(any(12));
+       }},
+      {"X", [&] { X += any(2) ? 1 : 100000; }},
+  };
+  std::vector<int> changed(inputs.size(), 0);
+  auto pass = [&] {
+    DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
+    const bool skip = ScreenUnchanged();
+    Screen();
+    return skip;
+  };
+  std::vector<uint8_t> modes;
+  for (const auto& n : kNamed) modes.push_back(n.rezim);
+  modes.push_back(7);  // no screen: the unknown mode
+  for (int round = 0; round < 6; ++round)
+    for (const uint8_t code : modes) {
+      rezim = code;
+      ClearRecords();
+      if (round > 0) {
+        fill(&DATA1, sizeof DATA1);
+        fill(&DATA2, sizeof DATA2);
+        fill(&DATA3, sizeof DATA3);
+        fill(&DATA4, sizeof DATA4);
+        fill(&DATA5, sizeof DATA5);
+        fill(&DATA6, sizeof DATA6);
+        DATA6.ZPUVR = static_cast<uint8_t>(any(3));
+      }
+      DATA3.REZIM = code;
+      // A repeated pass is skipped within three.
+      bool skipped = false;
+      for (int i = 0; i < 4 && !skipped; ++i) skipped = pass();
+      ASSERT_TRUE(skipped) << "REZIM " << int{code} << " is never skipped";
+      for (int step = 0; step < 40; ++step) {
+        const size_t k = static_cast<size_t>(any(static_cast<int>(inputs.size())));
+        std::vector<uint8_t> shown(VRAM, VRAM + kVramPixels);
+        inputs[k].change();
+        DispPnl(Fn1, Fn2, Fn3, Fn4, Prep);
+        const bool skip = ScreenUnchanged();
+        Screen();
+        const bool same = std::memcmp(shown.data(), VRAM, kVramPixels) == 0;
+        if (!same) ++changed[k];
+        ASSERT_TRUE(!skip || same) << "REZIM " << int{code} << ": a change of " << inputs[k].name
+                                   << " would have been skipped";
+      }
+    }
+  for (size_t k = 0; k < inputs.size(); ++k)
+    EXPECT_GT(changed[k], 0) << inputs[k].name << " never changed the picture";
 }
 
 }  // namespace
