@@ -231,7 +231,7 @@ TEST_F(Dispatch, APassSkippedAsUnchangedWouldHaveDrawnNothingNew) {
     return skip;
   };
   std::vector<uint8_t> modes;
-  for (const auto& n : kNamed) modes.push_back(n.rezim);
+  for (const ModeScreen& m : ModeScreens()) modes.push_back(m.rezim);
   modes.push_back(7);  // no screen: the unknown mode
   for (int round = 0; round < 6; ++round)
     for (const uint8_t code : modes) {
