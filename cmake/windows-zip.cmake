@@ -10,7 +10,8 @@ set(R94_ZIP_ROOT ${CMAKE_BINARY_DIR}/zip)
 set(R94_ZIP_DIR ${R94_ZIP_ROOT}/${R94_ZIP_NAME})
 set(R94_ZIP ${CMAKE_BINARY_DIR}/${R94_ZIP_NAME}.zip)
 set(R94_ZIP_DOCS ${CMAKE_SOURCE_DIR}/docs/architecture.md ${CMAKE_SOURCE_DIR}/docs/demo.md
-  ${CMAKE_SOURCE_DIR}/docs/fleet.md ${CMAKE_SOURCE_DIR}/docs/recording.md)
+  ${CMAKE_SOURCE_DIR}/docs/fleet.md ${CMAKE_SOURCE_DIR}/docs/recording.md
+  ${CMAKE_SOURCE_DIR}/docs/kiosk.md)
 # The pictures docs/demo.md shows, and the art sheets the README names.
 file(GLOB R94_ZIP_SCREENS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/screens/*.png)
 file(GLOB R94_ZIP_ART CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/art/*.png)
