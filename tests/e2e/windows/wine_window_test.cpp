@@ -122,9 +122,12 @@ TEST_F(WineWindow, ShowsTheNativePixelsAHeldF1ReachesTheControllerAndTheSessionE
   const bool same = e2e::WaitFor(wait, [&] {
     if (!xvfb::Capture(x_.display(), wine, &got) || got.w != 640 || got.h != 480) return false;
     differing = got.rgb.size();
+    // The panel's rows: until a link is up the band below names each
+    // program's own device (a pty here, a COM port there).
+    constexpr size_t kPanelPixels = 640 * 376;
     for (const auto& s : shown) {
       size_t d = 0;
-      for (size_t i = 0; i < s.rgb.size(); ++i) d += s.rgb[i] != got.rgb[i];
+      for (size_t i = 0; i < kPanelPixels; ++i) d += s.rgb[i] != got.rgb[i];
       differing = std::min(differing, d);
     }
     return differing == 0;
