@@ -89,8 +89,15 @@ class Session {
       ASSERT_EQ(::chown(f.c_str(), User(), static_cast<gid_t>(-1)), 0) << f;
     ASSERT_TRUE(pty_.ok());
     ASSERT_EQ(::chown(pty_.slave().c_str(), User(), static_cast<gid_t>(-1)), 0);
+    // A copy in the session's own folder: the build's may lie in a folder
+    // only root may enter (a checkout under /root, a mktemp folder).
+    panel_ = home_.File("r94panel");
+    std::error_code ec;
+    std::filesystem::copy_file(R94PANEL_BIN, panel_, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_EQ(::chmod(panel_.c_str(), 0755), 0);
     std::vector<std::string> command = as_user_;
-    command.insert(command.end(), {cage, "--", R94PANEL_BIN, "--device", pty_.slave()});
+    command.insert(command.end(), {cage, "--", panel_, "--device", pty_.slave()});
     command.insert(command.end(), args.begin(), args.end());
     const std::string program = command.front();
     command.erase(command.begin());
@@ -120,9 +127,12 @@ class Session {
   static uid_t User() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
   Pty& pty() { return pty_; }
   Child& cage() { return cage_; }
+  // The terminal the session runs.
+  const std::string& panel() const { return panel_; }
 
  private:
   TempDir home_;
+  std::string panel_;
   Pty pty_;
   Child cage_;
   std::vector<std::string> as_user_;
@@ -152,7 +162,7 @@ TEST(NativeWayland, SurfacePathRunsWithoutAnXServer) {
   for (pid_t c : ChildrenOf(session.cage().pid())) {
     const std::string exe = ExeOf(c);
     EXPECT_EQ(exe.find("Xwayland"), std::string::npos) << "an X server was started";
-    if (exe == fs::canonical(R94PANEL_BIN).string()) panel = c;
+    if (exe == fs::canonical(session.panel()).string()) panel = c;
   }
   ASSERT_NE(panel, 0) << "no terminal under the compositor";
   EXPECT_NE(EnvironmentOf(panel, "WAYLAND_DISPLAY"), "(unset)");
